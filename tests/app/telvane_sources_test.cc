@@ -1,6 +1,6 @@
 // The program end to end: sources listening on loopback, fed by test
 // clients as timing consoles, watched through the debug port; command lines
-// reach the main window and, today, the log.
+// reach the main window, which notes each layout switch in the log.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "layout/t_layout.h"
 #include "test_home.h"
 
 #include "tests/support/free_port.h"
@@ -103,6 +105,13 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
     profile += group + "CharMode:Int,1,,=0\n";
   }
   profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1," + std::to_string(debugPort) + "\n";
+  // Two layouts reopened at start-up; the second is on display.
+  for (const char* name : {"Board", "Other"}) {
+    TLayout layout;
+    ASSERT_EQ(layout.SaveTo(KString(home.InHome(std::string(name) + ".tln").c_str())), 0);
+  }
+  profile += "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n";
+  profile += "\\Layout\\Open\\1:String=Board.tln\n\\Layout\\Open\\2:String=Other.tln\n";
   TestHome::WriteFile(home.InHome("telvane.cfg"), profile);
 
   const pid_t program = fork();
@@ -126,7 +135,7 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
   EXPECT_NE(echo.find("{Alpha Results HDR}"), std::string::npos);
   EXPECT_NE(echo.find("xx[02]"), std::string::npos) << echo;
   EXPECT_NE(echo.find("1Ann,[03]"), std::string::npos) << echo;
-  alpha.Send("Command=Trigger;Name=Go;Action=toggle\n\n");  // the LF alone repeats it
+  alpha.Send("Command=LayoutDraw;Name=board;Delay=0\n\n");  // the LF alone repeats it
   beta.Send(Packet("2Bob,"));
   ASSERT_TRUE(debug.ReadUntil(echo, "{Beta Results BDY TRL}")) << echo;
 
@@ -156,13 +165,136 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
   again.Send(Packet("6Fay,"));
   EXPECT_TRUE(debug.ReadUntil(echo, "{Alpha Results BDY TRL}", before)) << echo.substr(filtered);
 
+  // The repeat by a bare LF was executed; its log line waits for the next
+  // one of the same command, a second later at the earliest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const size_t last = echo.size();
+  again.Send("Command=LayoutDraw;Name=board;Delay=0\n");
+  ASSERT_TRUE(debug.ReadUntil(echo, "Delay=0[0A]", last)) << echo.substr(last);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
   kill(program, SIGTERM);
   int status = 0;
   waitpid(program, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
-  size_t first = log.find("Trigger Name=Go Action=Toggle");
+  size_t first = log.find("LayoutDraw: Board\n");
   ASSERT_NE(first, std::string::npos) << log;
-  EXPECT_NE(log.find("Trigger Name=Go Action=Toggle", first + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("LayoutDraw: Board (1 repeats not logged)", first + 1), std::string::npos)
+      << log;
+}
+
+namespace {
+
+// A profile with one TCP listener source on `port` and the debug port on
+// `debugPort` (0 for none).
+std::string ListenerProfile(int port, int debugPort) {
+  std::string profile = "Registry Version: 1.00\n\\Sources\\:,1=\n\\Sources\\1\\:,1=\n";
+  profile += "\\Sources\\1\\Name:String,1=Alpha\n\\Sources\\1\\Script:String,1=Timer.rss\n";
+  profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port) + "\n";
+  profile += "\\Sources\\1\\CharMode:Int,1,,=0\n";
+  if (debugPort != 0) {
+    profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1," + std::to_string(debugPort) + "\n";
+  }
+  return profile;
+}
+
+pid_t StartProgram(const TestHome& home) {
+  const pid_t program = fork();
+  if (program == 0) {
+    execl(TELVANE_PROGRAM, TELVANE_PROGRAM, "--home", home.Home().c_str(), "-noserialport",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return program;
+}
+
+}  // namespace
+
+TEST(TelvaneSources, FloodedSourceStillEndsPromptlyOnSigtermAndSaves) {
+  TestHome home;
+  const int port = FreeLoopbackPort();
+  const int debugPort = FreeLoopbackPort();
+  TestHome::WriteFile(home.InHome("Timer.rss"), kScript);
+  TestHome::WriteFile(home.InHome("telvane.cfg"), ListenerProfile(port, debugPort));
+  const pid_t program = StartProgram(home);
+  // A debug client that never reads, and a console sending zeros flat out.
+  Client debug(debugPort, std::chrono::seconds(30));
+  ASSERT_TRUE(debug.Connected());
+  const int flood = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(flood, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long long> sent{0};
+  std::thread sender([&] {
+    const std::string zeros(1 << 16, '\0');
+    while (!stop) {
+      const ssize_t n = send(flood, zeros.data(), zeros.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long long sentBeforeTerm = sent;
+  const auto asked = Clock::now();
+  kill(program, SIGTERM);
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(program, &status, WNOHANG)) == 0 &&
+         Clock::now() - asked < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto took = Clock::now() - asked;
+  RecordProperty(
+      "sigterm_to_exit_ms",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  stop = true;
+  shutdown(flood, SHUT_RDWR);
+  sender.join();
+  close(flood);
+  if (done == 0) {
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  ASSERT_EQ(done, program) << "still running 20 s after SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(sentBeforeTerm, 1 << 20) << "the flood never got going";
+  // The requirement is 1 s; the bound leaves room for a loaded machine.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  const std::string saved = TestHome::ReadProfileText(home.InHome("telvane.cfg"));
+  EXPECT_EQ(saved.rfind("Registry Version: 1.00\n", 0), 0u);
+  EXPECT_NE(saved.find("\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port)),
+            std::string::npos);
+}
+
+TEST(TelvaneSources, BareLineFeedsRepeatingAHugeCommandBarelyTouchTheLog) {
+  TestHome home;
+  const int port = FreeLoopbackPort();
+  const int debugPort = FreeLoopbackPort();
+  TestHome::WriteFile(home.InHome("Timer.rss"), kScript);
+  TestHome::WriteFile(home.InHome("telvane.cfg"), ListenerProfile(port, debugPort));
+  const pid_t program = StartProgram(home);
+  Client debug(debugPort, std::chrono::seconds(30));
+  ASSERT_TRUE(debug.Connected());
+  Client console(port, std::chrono::seconds(10));
+  ASSERT_TRUE(console.Connected());
+  // A valid command carrying 32 KB of items, then bare LFs that each repeat
+  // it, then a packet whose end event says that all of it was read.
+  console.Send("Command=LayoutDraw;Name=Board;" + std::string(32768, 'y') + "\n");
+  console.Send(std::string(1 << 16, '\n') + Packet("9End,"));
+  std::string echo;
+  // The echo of the LFs alone is some 300 KB; only its end matters.
+  ASSERT_TRUE(debug.ReadUntil(echo, "{Alpha Results BDY TRL}")) << echo.size();
+  kill(program, SIGTERM);
+  int status = 0;
+  waitpid(program, &status, 0);
+  const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
+  // The repeats are carried out; none of them writes a line.
+  EXPECT_EQ(log.find("Board"), std::string::npos) << log;
+  EXPECT_LT(log.size(), size_t{64} * 1024);
 }
