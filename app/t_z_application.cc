@@ -127,6 +127,8 @@ void TZApplication::RaisePriority() {
 
 void TZApplication::StartDdeServer() {
   commandServer_ = std::make_unique<KCommandServer>();
+  // A client can tell which copy answered when several homes are in use.
+  commandServer_->SetHome(home_.ToUtf8());
   std::string error;
   const bool listening = commandServer_->Listen(
       TCopyCounter::RuntimeFolder().ToUtf8(),
@@ -172,9 +174,14 @@ void TZApplication::RunPendingCommand() {
   const KString command = pendingCommand_;
   pendingCommand_.Clear();
   KString path;
-  if (!ParseOpenLayout(command, path)) return;
+  if (!ParseOpenLayout(command, path)) {
+    KString line(u"External command not understood: ");
+    line.Append(command);
+    KLog::Log(line, KLog::kMessage);
+    return;
+  }
   SetWaitPointer(true);
-  control_->OpenLayoutFile(path);
+  control_->OpenLayoutFile(path, TZControl::kUnattended);
   SetWaitPointer(false);
 }
 
@@ -324,11 +331,15 @@ void TZApplication::RegisterFileTypes() {
 void TZApplication::CreateSources() {
   processor_ = std::make_unique<TFieldStringProcessor>();
   sources_ = std::make_unique<TSources>(*registry_, home_, *processor_);
+  sources_->SetSerialPortsOff(HasSwitch(KString("-noserialport")) != nullptr);
   sources_->Prepare(!settingsLoaded_);
   // Command lines reach the main window once it exists; none can arrive
   // before the first tick, which the main window runs.
   sources_->SetCommandSink([this](TSource& /*source*/, const KString& line) {
     if (control_) control_->ExecuteSourceCommand(line);
+  });
+  sources_->SetStaleSink([this](TSource& /*source*/, const KString& trigger, bool stale) {
+    if (control_) control_->SourceStale(trigger, stale);
   });
   sources_->Create();
   TLayoutServices::Get().ConnectSources(sources_.get());
@@ -469,7 +480,15 @@ void TZApplication::RequestExit() {
 }
 
 void TZApplication::OnTerminateRequest(int) {
-  RequestExit();
+  // The exit query still runs (layouts with a name are saved by its default
+  // answer), but a signal is not a question: a lock or an untitled layout
+  // must not keep a service that is being stopped alive until it is killed
+  // without its profile.
+  if (exiting_) return;
+  exiting_ = true;
+  if (control_) control_->Command(kExitQuery);
+  exiting_ = false;
+  ExitMainLoop(kExitResult);
 }
 
 // Event loop hooks.
@@ -513,7 +532,9 @@ bool TZApplication::FilterEvent(QObject* receiver, QEvent* event) {
 }
 
 bool TZApplication::OnIdle(int) {
-  RunPendingCommand();
+  // A remote request waits until the operator's dialog is closed; the feed
+  // and the display do not.
+  if (!InNestedLoop()) RunPendingCommand();
   if (displayWindow_) {
     displayWindow_->Display().Tick();
     SetIdleSleep(displayWindow_->Display().SleepAfterPass() ? 1 : 0);
@@ -556,7 +577,7 @@ KString TZApplication::Text(const KString& path, const KString& builtIn) const {
   return text.IsEmpty() ? builtIn : text;
 }
 
-void TZApplication::ReportError(int code, int second) {
+KString TZApplication::ErrorText(int code, int second) const {
   TErrorText::Lookup lookup;
   if (registry_) {
     lookup = [this](const KString& path, KString& text) {
@@ -566,7 +587,28 @@ void TZApplication::ReportError(int code, int second) {
       return true;
     };
   }
-  ShowError(TErrorText::Compose(code, second, lookup, operationFailedText_));
+  return TErrorText::Compose(code, second, lookup, operationFailedText_);
+}
+
+void TZApplication::ReportError(int code, int second, const KString& subject) {
+  const KString text = ErrorText(code, second);
+  if (!subject.IsEmpty() && log_) {
+    KString line = subject;
+    line.Append(u": ");
+    line.Append(text);
+    log_->Write(line, 'E');
+  }
+  ShowMessageWindow(errorTitle_, text, KZMessageRules::kOk, KZMessageRules::kOk,
+                    KZMessageRules::kExclamation, subject);
+}
+
+void TZApplication::ReportUnattendedError(int code, const KString& subject) {
+  KString line = subject;
+  if (!line.IsEmpty()) line.Append(u": ");
+  line.Append(ErrorText(code, -1));
+  if (log_) log_->Write(line, 'E');
+  std::cerr << "telvane: " << line.ToUtf8() << std::endl;
+  if (control_) control_->ShowStatusMessage(line);
 }
 
 bool TZApplication::ShowMessageWindow(const KString& title, const KString& text, int buttons,

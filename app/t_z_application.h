@@ -49,8 +49,13 @@ class TZApplication : public KZApplication {
   // main window, SIGTERM): ends the main loop when the exit query agrees.
   void RequestExit();
 
-  // Error and message windows.
-  void ReportError(int code, int second = -1);
+  // Error and message windows. `subject` names the file or source the
+  // error is about; it shows under the error's text and goes to the log.
+  void ReportError(int code, int second = -1, const KString& subject = KString());
+  // The same error for an action nobody at the screen asked for (a remote
+  // command, the restore at start): the log and the main window's status
+  // line, never a window that waits for an answer.
+  void ReportUnattendedError(int code, const KString& subject);
   bool ShowMessageWindow(const KString& title, const KString& text, int buttons, int defaultButton,
                          int icon, const KString& secondText = KString());
   // The same window; returns the button that closed it (a KZMessageRules bit).
@@ -150,6 +155,7 @@ class TZApplication : public KZApplication {
   void SaveSettings();
   void DeleteSettingsTree();
 
+  KString ErrorText(int code, int second) const;
   // An alert no one can answer goes to the log and stderr.
   void RecordUnansweredAlert(const KString& line, const KString& answer, char code);
 

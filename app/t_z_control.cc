@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -65,6 +68,13 @@ TZControl::TZControl(TZApplication& application) : application_(application) {
     openLayouts_ = settings->LookupGroup(KString("\\Layout\\Open\\"));
   }
   BuildMenus();
+  // The sources' state is read once a second, and only while the window
+  // shows it: an idle program stays asleep.
+  sourceStatus_ = new QLabel(this);
+  statusBar()->addPermanentWidget(sourceStatus_);
+  statusTimer_ = new QTimer(this);
+  statusTimer_->setInterval(1000);
+  QObject::connect(statusTimer_, &QTimer::timeout, this, [this] { RefreshSourceStatus(); });
 
   QObject::connect(MdiArea(), &QMdiArea::subWindowActivated,
                    [this](QMdiSubWindow*) { OnSubWindowActivated(); });
@@ -409,7 +419,7 @@ bool TZControl::OpenLayout() {
   return OpenLayoutFile(path);
 }
 
-bool TZControl::OpenLayoutFile(const KString& path) {
+bool TZControl::OpenLayoutFile(const KString& path, ErrorReport report) {
   for (TZLayoutMDI* window : windows_) {
     if (window->Layout().File().Path().EqualsNoCase(path.View())) {
       ActivateLayoutWindow(window);
@@ -419,7 +429,10 @@ bool TZControl::OpenLayoutFile(const KString& path) {
   auto layout = std::make_unique<TLayout>();
   KFile file(path);
   if (const int code = layout->Load(file, TLayout::kLoadContent); code != 0) {
-    application_.ReportError(code);
+    if (report == kUnattended)
+      application_.ReportUnattendedError(code, path);
+    else
+      application_.ReportError(code, -1, path);
     return false;
   }
   AddLayoutWindow(std::move(layout));
@@ -444,7 +457,8 @@ void TZControl::RestoreOpenLayouts() {
       full.Append(path);
       path = full;
     }
-    if (!OpenLayoutFile(path)) break;
+    // Nobody may be at the screen when the board starts.
+    if (!OpenLayoutFile(path, kUnattended)) break;
   }
   services.SetRestoring(false);
 }
@@ -526,6 +540,65 @@ void TZControl::LayoutDraw(const TSourceCommand& command) {
     }
     KLog::Log(note, KLog::kMessage);
   }
+}
+
+void TZControl::SourceStale(const KString& trigger, bool stale) {
+  RefreshSourceStatus();
+  TZDisplayWindow* displayWindow = application_.DisplayWindow();
+  if (displayWindow == nullptr || trigger.IsEmpty()) return;
+  if (auto* layout = dynamic_cast<TLayout*>(displayWindow->Display().Layout()))
+    layout->OnTrigger(TTrigger(trigger, stale ? TTrigger::kOn : TTrigger::kOff));
+}
+
+// Status line.
+
+void TZControl::ShowStatusMessage(const KString& text) {
+  // Long enough to be read by someone who looks up after a while.
+  statusBar()->showMessage(ToQt(text), 60000);
+}
+
+QString TZControl::StatusMessage() const {
+  return statusBar()->currentMessage();
+}
+
+QString TZControl::SourceStatusText() const {
+  return sourceStatus_->text();
+}
+
+bool TZControl::SourceStatusRefreshing() const {
+  return statusTimer_->isActive();
+}
+
+void TZControl::RefreshSourceStatus() {
+  const TSources* sources = application_.Sources();
+  if (sources == nullptr) return;
+  const KString stale =
+      application_.Text(KString("\\Strings\\Options\\Source\\Stale"), KString("stale"));
+  const KString none = application_.Text(KString("\\Strings\\Options\\Source\\NoPacket"),
+                                         KString("no packet yet"));
+  QStringList parts;
+  for (const TSources::SourceState& state : sources->States()) {
+    QString part = ToQt(state.name) + QStringLiteral(": ") + ToQt(state.status);
+    if (state.ageMs >= 0)
+      part += QStringLiteral(", %1 s").arg(state.ageMs / 1000);
+    else if (state.running)
+      part += QStringLiteral(", ") + ToQt(none);
+    if (state.stale) part += QStringLiteral(", ") + ToQt(stale);
+    parts.push_back(part);
+  }
+  const QString text = parts.join(QStringLiteral("   "));
+  if (sourceStatus_->text() != text) sourceStatus_->setText(text);
+}
+
+void TZControl::showEvent(QShowEvent* event) {
+  KZControl::showEvent(event);
+  RefreshSourceStatus();
+  statusTimer_->start();
+}
+
+void TZControl::hideEvent(QHideEvent* event) {
+  statusTimer_->stop();
+  KZControl::hideEvent(event);
 }
 
 void TZControl::Trigger(const TSourceCommand& command) {

@@ -12,12 +12,15 @@
 
 class KRGroup;
 class KRInt;
+class QLabel;
 class KZMenuBar;
 class QMenu;
 class TLayout;
 class TSourceCommand;
 class TZApplication;
 class TZLayoutMDI;
+class QTimer;
+class QString;
 
 // The operator's main window: the multiple-document frame that holds one
 // layout window per open layout, carries the menu bar, passes the tick to
@@ -75,9 +78,12 @@ class TZControl : public KZControl {
 
   // File|New: an empty untitled layout in a new window.
   bool NewLayout();
+  // Who hears of an error: the operator in an alert, or (for what nobody at
+  // the screen asked for) the log and the status line.
+  enum ErrorReport : int { kAlert, kUnattended };
   // File|Open with a chosen path; an open window of the same file (the path
   // compared ignoring case) comes to the front instead.
-  bool OpenLayoutFile(const KString& path);
+  bool OpenLayoutFile(const KString& path, ErrorReport report = kAlert);
   // File|Open with the dialog, starting in the last layout folder.
   bool OpenLayout();
   // Rewrites \Layout\Open\ from the open windows; at exit only when
@@ -101,6 +107,22 @@ class TZControl : public KZControl {
 
   // A complete line a source received between its packets.
   void ExecuteSourceCommand(const KString& line);
+  // A source's feed went stale or came back: its trigger in the layout on
+  // display follows.
+  void SourceStale(const KString& trigger, bool stale);
+
+  // The status line: a message (an error nobody was asked about) and each
+  // source's status with the age of its last packet.
+  void ShowStatusMessage(const KString& text);
+  QString StatusMessage() const;
+  QString SourceStatusText() const;
+  // Brings the sources' part up to date; done once a second while shown.
+  void RefreshSourceStatus();
+  bool SourceStatusRefreshing() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void BuildMenus();
@@ -141,4 +163,6 @@ class TZControl : public KZControl {
   TSourceCommand lastCommand_;
   KLogThrottle logThrottle_;
   SourceCommandHook sourceCommandHook_;
+  QLabel* sourceStatus_ = nullptr;
+  QTimer* statusTimer_ = nullptr;
 };

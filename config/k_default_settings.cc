@@ -143,6 +143,8 @@ const char16_t* const kTable[] = {
     u"Strings\\Options\\Source\\NotRunning:String=Not Running",
     u"Strings\\Options\\Source\\NotConnected:String=Not Connected",
     u"Strings\\Options\\Source\\Running:String=Running",
+    u"Strings\\Options\\Source\\Stale:String=stale",
+    u"Strings\\Options\\Source\\NoPacket:String=no packet yet",
     u"Strings\\Options\\Source\\Script:String=Script:",
     u"Strings\\Options\\Source\\Name:String=Name:",
     u"Strings\\Options\\Source\\CharMode:String=Code Set:",
@@ -537,6 +539,13 @@ const char16_t* const kTable[] = {
     u"Telvane:\\n<port #>,<baud rate>,<data bits>,<parity>,<stop bits>\\n\\nDefault: N/A",
     u"Strings\\Registry\\Comments\\Sources\\1\\CharMode:String=Refers to character type sent to "
     u"Telvane.\\n\\n0=Single byte 1=Unicode 2=Native\\n\\nDefault: 0",
+    u"Strings\\Registry\\Comments\\Sources\\1\\StaleAfter:String=Refers to time (ms) "
+    u"without a complete packet after which the source's feed counts as stale: the status bar "
+    u"says so and the StaleTrigger is switched on in the layout on display, and off again with the "
+    u"next packet.\\n\\n0=Off\\n\\nDefault: 0",
+    u"Strings\\Registry\\Comments\\Sources\\1\\StaleTrigger:String=Name of the trigger "
+    u"switched on while the source's feed is stale, so a layout can show that no data "
+    u"arrives.\\n\\nDefault: empty (none)",
     u"Strings\\Registry\\Comments\\SerialPort\\:=",
     u"Strings\\Registry\\Comments\\SerialPort\\TypeMask:String=Controls which COM ports are "
     u"seen.\\n\\n-1=All\\n\\nDefault: -1",

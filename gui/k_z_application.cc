@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <cerrno>
 #include <climits>
 
@@ -20,6 +23,9 @@ volatile std::sig_atomic_t gSignalCount = 0;
 volatile std::sig_atomic_t gLastSignal = 0;
 // Written by the signal handler so that a sleeping loop wakes up.
 int gSignalPipe[2] = {-1, -1};
+// The signal count when the current application object was made: signals an
+// earlier one of this process took are not requests to this one.
+std::sig_atomic_t gSignalsBefore = 0;
 
 extern "C" void OnTerminationSignal(int signal) {
   if (gSignalCount > 0) {
@@ -53,12 +59,16 @@ KZApplication::KZApplication(int& argc, char** argv) : QApplication(argc, argv) 
   // Signals an earlier application object of this process took are not
   // requests to this one.
   handledSignals_ = gSignalCount;
-  wakeTimer_ = new QTimer(this);
+  gSignalsBefore = gSignalCount;
+  wakeSources_ = new QObject(this);
+  wakeTimer_ = new QTimer(wakeSources_);
   wakeTimer_->setSingleShot(true);
   wakeTimer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(wakeTimer_, &QTimer::timeout, wakeSources_, [this] { OnWake(-1); });
 }
 
 KZApplication::~KZApplication() {
+  // The notifiers are children of wakeSources_ too; they go first.
   notifiers_.clear();
 }
 
@@ -69,7 +79,16 @@ KZApplication* KZApplication::Instance() {
 bool KZApplication::HasDisplay() {
   const QString platform = QGuiApplication::platformName();
   return !platform.isEmpty() && platform != QLatin1String("offscreen") &&
-         platform != QLatin1String("minimal");
+         platform != QLatin1String("minimal") && !Ending();
+}
+
+bool KZApplication::Ending() {
+  return gSignalCount > gSignalsBefore;
+}
+
+bool KZApplication::InNestedLoop() {
+  // Our own loop dispatches without a QEventLoop; any running one is Qt's.
+  return QThread::currentThread()->loopLevel() > 0;
 }
 
 void KZApplication::InstallTerminationHandlers() {
@@ -103,13 +122,16 @@ void KZApplication::ExitMainLoop(int result) {
 bool KZApplication::DispatchPendingEvents() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (!dispatcher) return false;
-  return dispatcher->processEvents(QEventLoop::AllEvents);
+  eventSeen_ = false;
+  dispatcher->processEvents(QEventLoop::AllEvents);
+  return eventSeen_;
 }
 
 int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProcessing) {
   loops_.push_back(Loop{modal});
   const size_t depth = loops_.size();
   int idleCount = 0;
+  ArmWaits();
   for (;;) {
     try {
       if (modal && !modal->HasWindow()) {
@@ -131,7 +153,7 @@ int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProce
       if (idleCount >= 0) {
         if (!idleProcessing) {
           idleCount = -1;
-        } else if (OnIdle(idleCount)) {
+        } else if (RunPass(idleCount)) {
           if (idleCount < INT_MAX) ++idleCount;
         } else {
           idleCount = -1;
@@ -155,25 +177,73 @@ int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProce
 
 void KZApplication::CollectWaits(KWaitSet&) {}
 
-bool KZApplication::WaitForWork() {
+bool KZApplication::RunPass(int count) {
+  passRunning_ = true;
+  bool more = false;
+  try {
+    more = OnIdle(count);
+  } catch (...) {
+    passRunning_ = false;
+    ArmWaits();
+    throw;
+  }
+  passRunning_ = false;
+  ArmWaits();
+  return more;
+}
+
+void KZApplication::ArmWaits() {
   KWaitSet set;
   CollectWaits(set);
   if (gSignalPipe[0] >= 0) set.Add(gSignalPipe[0], POLLIN);
-  const int timeoutMs = set.TimeoutMs(KWaitSet::NowMs());
+  int timeoutMs = set.TimeoutMs(KWaitSet::NowMs());
+  if (idleSleepMs_ == 0) timeoutMs = 0;
+  dueNow_ = timeoutMs == 0;
+  ArmNotifiers(set);
+  if (timeoutMs >= 0)
+    wakeTimer_->start(timeoutMs);
+  else
+    wakeTimer_->stop();
+}
+
+bool KZApplication::WaitForWork() {
   // Due already, or a signal came during the pass: no sleep.
-  if (timeoutMs == 0 || gSignalCount > handledSignals_) return false;
+  if (dueNow_ || gSignalCount > handledSignals_) return false;
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (!dispatcher) return false;
-  ArmNotifiers(set);
-  if (timeoutMs > 0) wakeTimer_->start(timeoutMs);
   eventSeen_ = false;
   dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-  const bool seen = eventSeen_;
-  wakeTimer_->stop();
-  DisarmNotifiers();
-  DrainSignalPipe();
   ++wakeCount_;
-  return seen;
+  return eventSeen_;
+}
+
+void KZApplication::OnWake(int fd) {
+  if (fd >= 0 && fd == gSignalPipe[0]) {
+    DrainSignalPipe();
+    // Our own loop takes the signal at its next turn; a loop of Qt's must
+    // return to it first.
+    if (Ending() && InNestedLoop()) EndNestedLoops();
+    return;
+  }
+  if (!InNestedLoop() || passRunning_) return;
+  try {
+    RunPass(0);
+  } catch (...) {
+    ReportLoopException();
+  }
+}
+
+void KZApplication::EndNestedLoops() {
+  // A popup that refuses to close must not hold the loop here forever.
+  for (int tries = 0; tries < 16; ++tries) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->isVisible() && dialog->isModal()) dialog->done(QDialog::Rejected);
+  }
 }
 
 void KZApplication::ArmNotifiers(const KWaitSet& set) {
@@ -186,11 +256,14 @@ void KZApplication::ArmNotifiers(const KWaitSet& set) {
       notifier = std::move(known->second);
       notifiers_.erase(known);
     } else {
-      notifier = std::make_unique<QSocketNotifier>(fd, type);
-      // Level-triggered: the idle pass after the wake reads, so the
-      // notifier stays quiet until the next sleep arms it again.
+      notifier = std::make_unique<QSocketNotifier>(fd, type, wakeSources_);
+      // Level-triggered: quiet from its first activation until the pass
+      // after it has read and the next arming.
       QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
-                       [raw = notifier.get()] { raw->setEnabled(false); });
+                       [this, raw = notifier.get(), fd] {
+                         raw->setEnabled(false);
+                         OnWake(fd);
+                       });
     }
     notifier->setEnabled(true);
     armed[key] = std::move(notifier);
@@ -203,12 +276,14 @@ void KZApplication::ArmNotifiers(const KWaitSet& set) {
   notifiers_ = std::move(armed);
 }
 
-void KZApplication::DisarmNotifiers() {
-  for (auto& entry : notifiers_) entry.second->setEnabled(false);
-}
-
 bool KZApplication::notify(QObject* receiver, QEvent* event) {
-  if (receiver != wakeTimer_) eventSeen_ = true;
+  if (receiver != wakeTimer_ && receiver->parent() != wakeSources_) eventSeen_ = true;
+  // A window that would wait for the operator while the program ends is
+  // closed as soon as it shows.
+  if (event->type() == QEvent::Show && Ending()) {
+    if (auto* dialog = qobject_cast<QDialog*>(receiver); dialog && dialog->isModal())
+      QTimer::singleShot(0, dialog, [dialog] { dialog->done(QDialog::Rejected); });
+  }
   try {
     if (!loops_.empty() && loops_.back().modal) {
       int result = -2;

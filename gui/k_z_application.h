@@ -18,6 +18,11 @@ class QTimer;
 // pass and then sleeps until there is work: a Qt event, a descriptor that
 // CollectWaits named becoming ready, or the earliest deadline it gave. An
 // idle pass that sets the idle sleep to 0 skips the sleep.
+//
+// What the sleep waits on is armed as Qt notifiers and a timer after every
+// pass and stays armed, so a loop Qt runs by itself (a dialog, a message box,
+// a context menu) wakes on the same work and runs the passes too: the
+// sources and the display never stop for a window the operator left open.
 class KZApplication : public QApplication {
  public:
   // The toolkit's exit code, the result of a loop ended by ExitLoop.
@@ -46,8 +51,13 @@ class KZApplication : public QApplication {
   int64_t WakeCount() const { return wakeCount_; }
 
   // Whether an alert can be answered by anyone: false on the offscreen and
-  // minimal platforms.
+  // minimal platforms, and while a termination signal is being carried out.
   static bool HasDisplay();
+  // A termination signal came: windows that would wait for the operator
+  // are not shown, and open ones are closed.
+  static bool Ending();
+  // A loop of Qt's own (a modal window, a menu's exec) runs inside ours.
+  static bool InNestedLoop();
 
   // SIGTERM and SIGINT ask the program to end through OnTerminateRequest;
   // a second signal ends the process at once.
@@ -77,19 +87,34 @@ class KZApplication : public QApplication {
     int result = -2;
     bool ended = false;
   };
+  // True when an event other than the loop's own wake-ups was dispatched.
   bool DispatchPendingEvents();
   // Sleeps until work comes; true when an event other than the loop's own
-  // deadline was dispatched meanwhile.
+  // wake-ups was dispatched meanwhile.
   bool WaitForWork();
+  // One idle pass, whichever loop runs it; false when it asked to stop the
+  // passes until the next event.
+  bool RunPass(int count);
+  // Collects what the next sleep waits for and arms it.
+  void ArmWaits();
   void ArmNotifiers(const KWaitSet& set);
-  void DisarmNotifiers();
+  // A notifier or the wake timer fired.
+  void OnWake(int fd);
+  // Closes every modal window and popup so that their loops return.
+  void EndNestedLoops();
 
   std::vector<Loop> loops_;
   int idleSleepMs_ = 1;
   int handledSignals_ = 0;
   // (descriptor, QSocketNotifier::Type) of the ports the sleep watches.
   std::map<std::pair<int, int>, std::unique_ptr<QSocketNotifier>> notifiers_;
+  // Parent of the notifiers and the wake timer, so their events are told
+  // apart from everything else's.
+  QObject* wakeSources_ = nullptr;
   QTimer* wakeTimer_ = nullptr;
+  // The idle pass that armed the wake sources asked for no sleep.
+  bool dueNow_ = false;
   bool eventSeen_ = false;
+  bool passRunning_ = false;
   int64_t wakeCount_ = 0;
 };

@@ -137,10 +137,27 @@ std::vector<int> KCommandServer::ClientFds() const {
   return fds;
 }
 
+bool KCommandServer::DropIdlest(std::chrono::steady_clock::time_point now) {
+  auto idlest = clients_.end();
+  for (auto it = clients_.begin(); it != clients_.end(); ++it) {
+    if (!it->line.empty() || now - it->since < kCrowdedTimeout) continue;
+    if (idlest == clients_.end() || it->since < idlest->since) idlest = it;
+  }
+  if (idlest == clients_.end()) return false;
+  close(idlest->fd);
+  clients_.erase(idlest);
+  return true;
+}
+
 void KCommandServer::Poll() {
   if (listenFd_ < 0) return;
   const auto now = std::chrono::steady_clock::now();
-  while (static_cast<int>(clients_.size()) < kMaxClients) {
+  for (;;) {
+    if (static_cast<int>(clients_.size()) >= kMaxClients) {
+      // Only when someone else is waiting does an idle client lose its slot.
+      pollfd waiting{listenFd_, POLLIN, 0};
+      if (poll(&waiting, 1, 0) <= 0 || !DropIdlest(now)) break;
+    }
     const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) break;
     clients_.push_back(Client{fd, {}, false, now});
@@ -189,11 +206,13 @@ void KCommandServer::Finish(Client& client) {
   if (!command.empty() && command.back() == '\r') command.pop_back();
   CutUtf8(command, kMaxCommandBytes);
   const bool taken = handler_ ? handler_(command) : false;
-  SendLine(client.fd, taken ? "ACK\n" : "BUSY\n");
+  std::string answer = taken ? "ACK\n" : "BUSY\n";
+  if (!home_.empty()) answer += "home=" + home_ + "\n";
+  SendLine(client.fd, answer.c_str());
 }
 
 bool KCommandServer::Send(const std::string& socketPath, const std::string& command,
-                          int timeoutMs, std::string& answer, std::string& error) {
+                          int timeoutMs, std::string& answer, std::string& error, Peer* peer) {
   sockaddr_un address{};
   if (!FillAddress(socketPath, address)) {
     error = "socket path too long: " + socketPath;
@@ -236,6 +255,21 @@ bool KCommandServer::Send(const std::string& socketPath, const std::string& comm
     const ssize_t n = recv(fd, &ch, 1, 0);
     if (n <= 0 || ch == '\n' || answer.size() > 64) break;
     answer += ch;
+  }
+  if (peer != nullptr) {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+      peer->pid = credentials.pid;
+    // The home line came in the same write as the answer, if at all.
+    std::string rest;
+    char block[4096];
+    const ssize_t got = recv(fd, block, sizeof(block), MSG_DONTWAIT);
+    if (got > 0) rest.assign(block, static_cast<size_t>(got));
+    if (rest.rfind("home=", 0) == 0) {
+      const size_t end = rest.find('\n');
+      peer->home = rest.substr(5, end == std::string::npos ? std::string::npos : end - 5);
+    }
   }
   close(fd);
   if (answer.empty()) {

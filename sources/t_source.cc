@@ -1,8 +1,15 @@
 #include "sources/t_source.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <string>
 
 #include "base/k_buffered_file.h"
+#include "base/k_file_info.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
@@ -11,10 +18,23 @@
 #include "ports/k_debug_port.h"
 #include "ports/k_log.h"
 #include "ports/k_port_config.h"
+#include "ports/k_serial_port_info.h"
 #include "sources/t_script_reader.h"
 #include "sources/t_sources.h"
 
-TSource::TSource(TSources& owner, int index) : owner_(owner), index_(index) {}
+namespace {
+
+KString Quoted(const KString& text) {
+  KString quoted(u"'");
+  quoted.Append(text);
+  quoted.Append(u'\'');
+  return quoted;
+}
+
+}  // namespace
+
+TSource::TSource(TSources& owner, int index)
+    : owner_(owner), lastPacketMs_(owner.NowMs()), index_(index) {}
 
 TSource::~TSource() {
   Unwatch();
@@ -36,31 +56,48 @@ void TSource::Unwatch() {
   charMode_ = nullptr;
 }
 
-bool TSource::Configure(KRGroup& subgroup) {
+bool TSource::Configure(KRGroup& subgroup, KString& why) {
   name_ = subgroup.LookupString(u"Name");
+  staleAfter_ = subgroup.LookupInt(u"StaleAfter");
+  staleTrigger_ = subgroup.LookupString(u"StaleTrigger");
 
   scriptSetting_ = subgroup.LookupString(u"Script");
-  if (!scriptSetting_) return false;
+  if (!scriptSetting_) {
+    why = KString(u"no Script setting");
+    return false;
+  }
   scriptSetting_->SetHandler([this](KRString& node, const KString& value, intptr_t) {
     node.Assign(value);
     if (value != script_) {
       script_ = value;
-      LoadScript();
+      KString problem;
+      if (!LoadScript(&problem)) {
+        KString line(u"Source ");
+        line.Append(Quoted(SourceName()));
+        line.Append(u": ");
+        line.Append(problem);
+        KLog::Log(line, KLog::kError);
+      }
     }
     return true;
   });
   script_ = scriptSetting_->Value();
-  if (!LoadScript()) return false;
+  if (!LoadScript(&why)) return false;
 
   serialPort_ = subgroup.LookupString(u"SerialPort");
-  if (!serialPort_) return false;
+  if (!serialPort_) {
+    why = KString(u"no SerialPort setting");
+    return false;
+  }
+  charMode_ = subgroup.LookupInt(u"CharMode");
+  if (!charMode_) {
+    why = KString(u"no CharMode setting");
+    return false;
+  }
   serialPort_->SetHandler([this](KRString& node, const KString& value, intptr_t) {
     return SerialPortChanged(node, value);
   });
   SetPort(serialPort_->Value());
-
-  charMode_ = subgroup.LookupInt(u"CharMode");
-  if (!charMode_) return false;
   charMode_->SetHandler([this](KRInt& node, int32_t value, intptr_t) {
     node.Assign(value);
     ApplyCharMode();
@@ -69,16 +106,40 @@ bool TSource::Configure(KRGroup& subgroup) {
   return true;
 }
 
-bool TSource::LoadScript() {
+bool TSource::LoadScript(KString* why) {
+  if (script_.IsEmpty()) {
+    definitions_.Clear();
+    if (why) *why = KString(u"no script chosen (Script is empty)");
+    return false;
+  }
   KString path(owner_.Home());
   if (!path.IsEmpty() && path.At(path.Length() - 1) != u'/') path.Append(u'/');
   path.Append(script_);
   KBufferedFile file(path, 4096);
   try {
     file.Open(KFile::kRead, KFile::kOpenExisting);
-  } catch (const KX&) {
+  } catch (const KX& error) {
     // A script that is gone leaves no definitions of the old one behind.
     definitions_.Clear();
+    if (why) {
+      *why = KString(u"script ");
+      why->Append(path);
+      struct stat info {};
+      if (::stat(path.ToUtf8().c_str(), &info) != 0) {
+        why->Append(u" not found");
+        // Names on Linux differ by case; one made elsewhere often does.
+        KFileInfo near;
+        if (near.Next(KFile(path)) && near.Name() != script_) {
+          why->Append(u"; ");
+          why->Append(Quoted(near.Name()));
+          why->Append(u" differs only in case");
+        }
+      } else {
+        why->Append(u" cannot be read (");
+        why->AppendInt(error.Code());
+        why->Append(u')');
+      }
+    }
     return false;
   }
   try {
@@ -109,6 +170,57 @@ void TSource::SetPort(const KString& spec) {
     // Not connected until the setting changes (a TCP port retries by itself).
   }
   ApplyCharMode();
+  if (!port_->IsOpen()) ReportPortProblem();
+}
+
+void TSource::ReportPortProblem() {
+  const int saved = errno;
+  if (reportedSpec_ == spec_) return;
+  const int kind = KPortConfig::PortNumber(spec_);
+  // No port is the operator's choice, and a TCP client that waits for its
+  // server retries by itself and says so in the log.
+  if (kind == KPortConfig::kKindNone || kind == KPortConfig::kKindTCPConnect) return;
+  if (kind > 0 && owner_.SerialPortsOff()) return;
+  reportedSpec_ = spec_;
+  KString line(u"Source ");
+  line.Append(Quoted(SourceName()));
+  line.Append(u": port ");
+  line.Append(Quoted(spec_));
+  if (kind > 0) {
+    const KSerialPortInfo* info = KSerialPortInfo::Find(kind);
+    if (info == nullptr) {
+      line.Append(u" has no device: COM ");
+      line.AppendInt(kind);
+      line.Append(u" was not found at start-up");
+    } else {
+      struct stat status {};
+      line.Append(u" did not open: device ");
+      line.AppendUtf8(info->Device());
+      if (::stat(info->Device().c_str(), &status) != 0) {
+        line.Append(u" is missing");
+      } else {
+        line.Append(u" is busy or refused (");
+        line.AppendUtf8(std::strerror(saved));
+        line.Append(u')');
+      }
+    }
+  } else if (kind < KPortConfig::kKindUDP) {
+    line.Append(u" is malformed: no such kind of port");
+  } else {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    KString problem;
+    if (!KPortConfig::ResolveIPAddress(spec_, KPortConfig::kAddressAny, address, problem) ||
+        !KPortConfig::ReadIPPort(spec_, port, problem)) {
+      line.Append(u" is malformed: ");
+      line.Append(problem);
+    } else {
+      line.Append(u" did not open (");
+      line.AppendUtf8(std::strerror(saved));
+      line.Append(u')');
+    }
+  }
+  KLog::Log(line, KLog::kError);
 }
 
 bool TSource::SerialPortChanged(KRString& node, const KString& value) {
@@ -139,7 +251,28 @@ void TSource::WriteEvent(const KString& text) {
 }
 
 void TSource::PacketComplete(TFields& definition) {
+  lastPacketMs_ = owner_.NowMs();
+  hasPacket_ = true;
+  if (stale_) {
+    stale_ = false;
+    owner_.StaleChanged(*this, false);
+  }
   owner_.Deliver(*this, definition);
+}
+
+int32_t TSource::StaleAfterMs() const {
+  return staleAfter_ ? staleAfter_->Value() : 0;
+}
+
+KString TSource::StaleTriggerName() const {
+  return staleTrigger_ ? staleTrigger_->Value() : KString();
+}
+
+bool TSource::CheckStale(int64_t nowMs) {
+  const int32_t after = StaleAfterMs();
+  if (stale_ || after <= 0 || nowMs - lastPacketMs_ < after) return false;
+  stale_ = true;
+  return true;
 }
 
 void TSource::Poll(bool debugActive) {
@@ -207,5 +340,10 @@ void TSource::Poll(bool debugActive) {
 
 void TSource::CollectWaits(KWaitSet& set) const {
   if (heldAt_ < held_.size()) set.DueNow();
+  // The clock may be another than the loop's; the wait is a span either way.
+  if (const int32_t after = StaleAfterMs(); after > 0 && !stale_) {
+    const int64_t left = lastPacketMs_ + after - owner_.NowMs();
+    set.DueIn(static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left, 1 << 30))));
+  }
   if (port_) port_->CollectWaits(set);
 }

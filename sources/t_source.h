@@ -25,9 +25,10 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   ~TSource() override;
 
   // Takes the subgroup's settings, loads the script and opens the port.
-  // False when a setting is missing or the script cannot be read; the
-  // caller then destroys the source.
-  bool Configure(KRGroup& subgroup);
+  // False when a setting is missing or the script cannot be read, with the
+  // reason in `why`; the caller then destroys the source. A port that does
+  // not open leaves the source configured (Not Connected) and is logged.
+  bool Configure(KRGroup& subgroup, KString& why);
 
   KString SourceName() const override;
   TDebugEvents* DebugEvents() override;
@@ -56,8 +57,23 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   const TPacketDefinitions& Definitions() const { return definitions_; }
   const TCommandLineCollector& Collector() const { return collector_; }
 
+  // The feed's age, on the sources' clock: when the last packet completed
+  // (the source's creation until one has); whether one has.
+  int64_t LastPacketMs() const { return lastPacketMs_; }
+  bool HasPacket() const { return hasPacket_; }
+  // The per-source StaleAfter (milliseconds, 0 off) and StaleTrigger settings.
+  int32_t StaleAfterMs() const;
+  KString StaleTriggerName() const;
+  bool IsStale() const { return stale_; }
+  // Marks the feed stale once StaleAfter has passed without a packet; true
+  // when it just became stale.
+  bool CheckStale(int64_t nowMs);
+
  private:
-  bool LoadScript();
+  // False with the reason in `why` (the script named, a near match).
+  bool LoadScript(KString* why = nullptr);
+  // Logs, once per specification, why the port did not open.
+  void ReportPortProblem();
   void ApplyCharMode();
   void SetPort(const KString& spec);
   bool SerialPortChanged(KRString& node, const KString& value);
@@ -68,6 +84,12 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   KRString* scriptSetting_ = nullptr;
   KRInt* charMode_ = nullptr;
   KRString* serialPort_ = nullptr;
+  KRInt* staleAfter_ = nullptr;
+  KRString* staleTrigger_ = nullptr;
+  int64_t lastPacketMs_ = 0;
+  bool hasPacket_ = false;
+  bool stale_ = false;
+  KString reportedSpec_;
   KString script_;
   KString spec_;
   std::unique_ptr<KStream> port_;

@@ -1,14 +1,17 @@
 #include "sources/t_sources.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/k_file.h"
 #include "base/k_file_info.h"
 #include "base/k_number.h"
+#include "base/k_wait_set.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
 #include "config/k_r_int.h"
 #include "config/k_r_string.h"
+#include "ports/k_log.h"
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_port_settings.h"
@@ -108,6 +111,8 @@ KRGroup* TSources::NewSourceGroup() {
   AddString(*group, u"Script", KString());
   AddString(*group, u"SerialPort", KString(u"0,9600,8,N,1.0"));
   AddInt(*group, u"CharMode", 0);
+  AddInt(*group, u"StaleAfter", 0);
+  AddString(*group, u"StaleTrigger", KString());
   return group;
 }
 
@@ -118,7 +123,17 @@ void TSources::Create() {
       int number = 0;
       if (!SubgroupNumber(*node, number)) continue;
       auto source = std::make_unique<TSource>(*this, Count());
-      if (!source->Configure(*static_cast<KRGroup*>(node))) continue;
+      KString why;
+      if (!source->Configure(*static_cast<KRGroup*>(node), why)) {
+        KString line(u"Source ");
+        line.Append(node->Name());
+        line.Append(u" '");
+        line.Append(source->SourceName());
+        line.Append(u"' is not loaded: ");
+        line.Append(why);
+        KLog::Log(line, KLog::kError);
+        continue;
+      }
       index_.Add(source->Definitions());
       sources_.push_back(std::move(source));
     }
@@ -135,6 +150,54 @@ void TSources::Poll() {
   debugActive_ = debug_ && debug_->BeginPass();
   for (std::unique_ptr<TSource>& source : sources_) source->Poll(debugActive_);
   if (debug_) debug_->EndPass();
+  CheckStale();
+}
+
+int64_t TSources::NowMs() const {
+  return clock_ ? clock_() : KWaitSet::NowMs();
+}
+
+void TSources::CheckStale() {
+  const int64_t now = NowMs();
+  for (std::unique_ptr<TSource>& source : sources_) {
+    if (source->CheckStale(now)) StaleChanged(*source, true);
+  }
+}
+
+void TSources::StaleChanged(TSource& source, bool stale) {
+  KString line(u"Source '");
+  line.Append(source.SourceName());
+  line.Append(stale ? u"': no packet for " : u"': packets again");
+  if (stale) {
+    line.AppendInt(source.StaleAfterMs());
+    line.Append(u" ms, the feed is stale");
+  }
+  KLog::Log(line, KLog::kMessage);
+  if (staleSink_) staleSink_(source, source.StaleTriggerName(), stale);
+}
+
+std::vector<TSources::SourceState> TSources::States() const {
+  std::vector<SourceState> states;
+  KRGroup* sources = SourcesGroup();
+  if (!sources) return states;
+  const int64_t now = NowMs();
+  for (KRNode* node : sources->Children().Items<KRNode>()) {
+    int number = 0;
+    if (!SubgroupNumber(*node, number)) continue;
+    auto& group = *static_cast<KRGroup*>(node);
+    SourceState state;
+    if (const KRString* name = group.LookupString(u"Name")) state.name = name->Value();
+    if (state.name.IsEmpty()) state.name = node->Name();
+    state.status = Status(group);
+    if (const TSource* source = FindBySetting(group.LookupString(u"SerialPort"))) {
+      if (source->HasPacket()) state.ageMs = std::max<int64_t>(0, now - source->LastPacketMs());
+      state.stale = source->IsStale();
+      state.running = source->PortOpen() == 0 &&
+                      KPortConfig::PortNumber(source->SerialPortSetting()->Value()) != 0;
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
 }
 
 void TSources::CollectWaits(KWaitSet& set) const {

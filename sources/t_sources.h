@@ -32,6 +32,22 @@ class TSources {
   };
   // Receives every non-empty command line completed between packets.
   using CommandSink = std::function<void(TSource& source, const KString& line)>;
+  // Told when a source's feed goes stale (no packet for StaleAfter) and
+  // when the next packet ends that; `trigger` is its StaleTrigger.
+  using StaleSink = std::function<void(TSource& source, const KString& trigger, bool stale)>;
+  // Milliseconds of a monotonic clock.
+  using Clock = std::function<int64_t()>;
+
+  // What the operator sees of one source subgroup.
+  struct SourceState {
+    KString name;
+    // "Not Loaded", "Not Running", "Not Connected" or "Running".
+    KString status;
+    // Milliseconds since the last packet; -1 when none has completed.
+    int64_t ageMs = -1;
+    bool running = false;
+    bool stale = false;
+  };
 
   // `home` is the program's directory: scripts are found and read there.
   TSources(KRGroup& root, const KString& home, TFieldStringProcessor& processor);
@@ -52,6 +68,18 @@ class TSources {
   void CollectWaits(KWaitSet& set) const;
 
   void SetCommandSink(CommandSink sink) { sink_ = std::move(sink); }
+  void SetStaleSink(StaleSink sink) { staleSink_ = std::move(sink); }
+  // Serial ports were switched off on the command line: a source on one is
+  // not a fault worth a log line.
+  void SetSerialPortsOff(bool off) { serialPortsOff_ = off; }
+  bool SerialPortsOff() const { return serialPortsOff_; }
+  // The clock of packet ages and staleness; the monotonic one by default.
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  int64_t NowMs() const;
+  // Every numeric subgroup of \Sources\ in tree order, configured or not.
+  std::vector<SourceState> States() const;
+  // Marks feeds stale whose StaleAfter has passed (also done by Poll).
+  void CheckStale();
   void AddConsumer(PacketConsumer* consumer);
   void RemoveConsumer(PacketConsumer* consumer);
 
@@ -80,6 +108,7 @@ class TSources {
 
   // Called by the sources.
   void Deliver(TSource& source, TFields& definition);
+  void StaleChanged(TSource& source, bool stale);
   void Execute(TSource& source, const KString& line);
   // Puts every other source subgroup naming COM port `port` on port 0.
   void TakePort(int port, const KRString* except);
@@ -95,8 +124,11 @@ class TSources {
   std::vector<std::unique_ptr<TSource>> sources_;
   KStreamMenu menu_;
   bool debugActive_ = false;
+  bool serialPortsOff_ = false;
   std::unique_ptr<KDebugPort> debug_;
   std::vector<PacketConsumer*> consumers_;
   CommandSink sink_;
+  StaleSink staleSink_;
+  Clock clock_;
   TDefinitionIndex index_;
 };

@@ -1,5 +1,6 @@
 #include "app/t_z_application.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -72,7 +74,14 @@ TEST(TZApplication, FirstRunWritesAFullProfileAndNoLog) {
   EXPECT_EQ(title, "Telvane");
   EXPECT_FALSE(loaded);
   ExpectFullProfile(home.InHome("telvane.cfg"));
-  EXPECT_EQ(HomeFiles(home), std::vector<std::string>{"telvane.cfg"});  // no log, no temporary
+  // No temporary; the log says only why the first-run source has no script.
+  EXPECT_EQ(HomeFiles(home), (std::vector<std::string>{"telvane.cfg", "telvane.log"}));
+  const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("Source 1 'Source' is not loaded: script " + home.InHome("Chronvale.rss") +
+                     " not found\n"),
+            std::string::npos)
+      << log;
   // The profile choice was missing and is now written, empty.
   EXPECT_EQ(TestHome::ReadFile(home.ConfigFile()), "Profile=\n");
   // The file types the dialogs offer, described by the catalogue.
@@ -253,7 +262,7 @@ TEST(TZApplication, UnansweredAlertsGoToTheLogWithTheDefaultButton) {
   EXPECT_FALSE(yes);
   EXPECT_TRUE(ok);
   const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
-  EXPECT_EQ(log.rfind("M: ", 0), 0u) << log;
+  EXPECT_NE(log.find("M: "), std::string::npos) << log;
   EXPECT_NE(log.find(": Save: Layout changed.\nSave it? [answered Cancel]\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find(": Save: Done [answered Ok]\n"), std::string::npos);

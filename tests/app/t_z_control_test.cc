@@ -396,10 +396,21 @@ TEST_F(ControlTest, RestoreStopsAtTheFirstLayoutThatDoesNotOpen) {
   TestHome::WriteFile(home.InHome("telvane.cfg"), Profile(3, {"A.tln", "missing.tln", "C.tln"}));
   AppRun run({"--home", home.Home()});
   std::vector<std::string> titles;
-  run.At(20, [&](TZApplication& a) { titles = Titles(a); });
+  std::string status;
+  run.At(20, [&](TZApplication& a) {
+    titles = Titles(a);
+    status = a.Control()->StatusMessage().toStdString();
+  });
+  testing::internal::CaptureStderr();
   run.RunAndExitAfter(40);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(titles, std::vector<std::string>{"A"});
-  EXPECT_EQ(run.AlertTexts(), std::vector<std::string>{"Error opening a file (3002)."});
+  // Nobody may be at the screen when a board starts: the error waits in the
+  // status line and the log, naming the file, instead of stopping the start.
+  EXPECT_TRUE(run.alerts.empty());
+  const std::string expected = home.InHome("missing.tln") + ": Error opening a file (3002).";
+  EXPECT_EQ(status, expected);
+  EXPECT_NE(TestHome::ReadFile(home.InHome("telvane.log")).find(expected), std::string::npos);
 }
 
 TEST_F(ControlTest, OpeningAnOpenFileOnlyActivatesItsWindow) {

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 pid_t Start(const TestHome& home) {
   const pid_t child = fork();
   if (child == 0) {
-    execl(TELVANE_PROGRAM, TELVANE_PROGRAM, "--home", home.Home().c_str(),
+    // The machine's own serial ports have nothing to do with these runs.
+    execl(TELVANE_PROGRAM, TELVANE_PROGRAM, "--home", home.Home().c_str(), "-noserialport",
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -53,7 +54,10 @@ TEST(TelvaneProgram, SigtermRunsTheExitAndSavesTheProfile) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string text = TestHome::ReadProfileText(home.InHome("telvane.cfg"));
   EXPECT_EQ(text.rfind("Registry Version: 1.00\n", 0), 0u);
-  EXPECT_FALSE(fs::exists(home.InHome("telvane.log")));
+  // Nothing went wrong but the missing first-run script.
+  const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
+  EXPECT_EQ(log.find("E: "), log.rfind("E: ")) << log;
+  EXPECT_NE(log.find("is not loaded: script"), std::string::npos) << log;
 }
 
 TEST(TelvaneProgram, KillingDuringTheSaveLeavesAReadableProfile) {

@@ -115,7 +115,7 @@ TEST(DefaultSettings, EverySettingHasACommentAndEveryCommentASetting) {
     }
   };
   back(comments, KString());
-  EXPECT_EQ(commented, settings + 4);
+  EXPECT_EQ(commented, settings + 6);
 }
 
 TEST(DefaultSettings, KnownDefaultsAndTexts) {

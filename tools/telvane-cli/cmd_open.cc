@@ -38,13 +38,14 @@ int Send(const char* name, const std::string& command) {
   }
   std::string answer;
   std::string error;
-  if (!KCommandServer::Send(socket, command, options.timeoutMs, answer, error)) {
+  KCommandServer::Peer peer;
+  if (!KCommandServer::Send(socket, command, options.timeoutMs, answer, error, &peer)) {
     std::cerr << "telvane-cli " << name << ": " << error << "\n";
     return 1;
   }
-  std::cout << json{{"command", command}, {"answer", answer}}.dump(-1, ' ', false,
-                                                                    json::error_handler_t::replace)
-            << '\n';
+  json line{{"command", command}, {"answer", answer}, {"pid", peer.pid}};
+  if (!peer.home.empty()) line["home"] = peer.home;
+  std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
   // BUSY: another command is still waiting to be carried out.
   return answer == "ACK" ? 0 : 3;
 }
