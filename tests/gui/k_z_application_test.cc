@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -38,6 +39,7 @@ class RecordingApplication : public KZApplication {
   int dueEveryMs = -1;  // a deadline this far ahead at every sleep
   int watchFd = -1;     // a descriptor the sleep waits on, read by each pass
   bool sawByte = false;
+  bool byteInNestedLoop = false;
 
  protected:
   void CollectWaits(KWaitSet& set) override {
@@ -49,6 +51,7 @@ class RecordingApplication : public KZApplication {
     char byte = 0;
     if (watchFd >= 0 && read(watchFd, &byte, 1) == 1) {
       sawByte = true;
+      byteInNestedLoop = InNestedLoop();
       ExitLoop();
     }
     if (throwOnIdle && idleCounts.size() == 1) throw std::runtime_error("idle");
@@ -102,6 +105,7 @@ class Loop : public ::testing::Test {
     app_->dueEveryMs = -1;
     app_->watchFd = -1;
     app_->sawByte = false;
+    app_->byteInNestedLoop = false;
   }
   static RecordingApplication* app_;
 };
@@ -201,14 +205,6 @@ TEST_F(Loop, ExitMainLoopLetsTheInnerLoopFinishFirst) {
   EXPECT_EQ(inner, -2);
 }
 
-TEST_F(Loop, TerminationSignalReachesTheMainLoop) {
-  KZApplication::InstallTerminationHandlers();
-  QTimer::singleShot(10, app_, [] { raise(SIGTERM); });
-  EXPECT_EQ(app_->EventLoop(nullptr, false, true), KZApplication::kExitResult);
-  EXPECT_EQ(app_->terminations, 1);
-  EXPECT_EQ(KZApplication::PendingTerminationSignal(), SIGTERM);
-}
-
 TEST_F(Loop, MessageWindowWithoutDisplayTakesTheDefault) {
   EXPECT_FALSE(KZApplication::HasDisplay());
   KZMessageWindow::Request request;
@@ -302,4 +298,62 @@ TEST_F(Loop, MessageWindowShowsLabelsLinesAndIconAndEscapeMeansCancel) {
   request.buttons = 32 | 64;
   EXPECT_EQ(ShowAndPress(request, Qt::Key_Escape, seen).button, 64);
   EXPECT_EQ(ShowAndPress(request, Qt::Key_Return, seen).button, 32);
+}
+
+// A dialog runs a loop of Qt's own; the work the program sleeps on must not
+// wait for the operator to close it.
+TEST_F(Loop, PassesRunWhileADialogsOwnLoopRuns) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK), 0);
+  app_->watchFd = pipeFds[0];
+  app_->idleLimit = 1000000;
+  bool dialogEnded = false;
+  QTimer::singleShot(0, app_, [&] {
+    QDialog dialog;
+    QTimer::singleShot(20, &dialog, [&] { ASSERT_EQ(write(pipeFds[1], "x", 1), 1); });
+    // Closes the dialog once a pass has read the byte, or after a generous
+    // deadline so that a failure cannot hang the test.
+    QTimer poll;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+      if (app_->sawByte || std::chrono::steady_clock::now() > deadline) dialog.done(0);
+    });
+    poll.start(5);
+    dialog.exec();
+    dialogEnded = true;
+  });
+  EXPECT_EQ(app_->EventLoop(nullptr, false, true), KZApplication::kExitResult);
+  EXPECT_TRUE(dialogEnded);
+  EXPECT_TRUE(app_->sawByte);
+  EXPECT_TRUE(app_->byteInNestedLoop);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+// Last in this file: the signal leaves the application ending.
+TEST_F(Loop, TerminationSignalClosesAnOpenDialogAndReachesTheMainLoop) {
+  KZApplication::InstallTerminationHandlers();
+  EXPECT_FALSE(KZApplication::Ending());
+  bool dialogEnded = false;
+  int result = 1;
+  QTimer::singleShot(0, app_, [&] {
+    QDialog dialog;
+    QTimer::singleShot(10, [] { raise(SIGTERM); });
+    // Nobody closes it but the signal; the deadline only keeps a failure
+    // from hanging the test.
+    QTimer::singleShot(10000, &dialog, [&] { dialog.done(7); });
+    result = dialog.exec();
+    dialogEnded = true;
+  });
+  EXPECT_EQ(app_->EventLoop(nullptr, false, true), KZApplication::kExitResult);
+  EXPECT_TRUE(dialogEnded);
+  EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_EQ(app_->terminations, 1);
+  EXPECT_EQ(KZApplication::PendingTerminationSignal(), SIGTERM);
+  EXPECT_TRUE(KZApplication::Ending());
+  // Nothing that would wait for an answer shows any more.
+  EXPECT_FALSE(KZApplication::HasDisplay());
+  QDialog late;
+  QTimer::singleShot(10000, &late, [&] { late.done(7); });
+  EXPECT_EQ(late.exec(), QDialog::Rejected);
 }
