@@ -6,9 +6,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/base/temp_dir.h"
@@ -123,3 +126,74 @@ TEST(KCommandServer, ClientWithoutServerFailsClearly) {
 }
 
 }  // namespace
+
+namespace {
+
+int ConnectTo(const std::string& path) {
+  // Non-blocking: a full backlog refuses at once instead of waiting.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// Forty clients that connect, say nothing and come back as soon as they are
+// cut fill every slot and the backlog; one that sends its line is answered.
+TEST(KCommandServer, ARealClientIsAnsweredAmongIdleOnesThatKeepReconnecting) {
+  TempDir home;
+  const std::string folder = home.Path() + "/run";
+  KCommandServer server;
+  server.SetHome("/srv/board");
+  std::string error;
+  std::vector<std::string> received;
+  ASSERT_TRUE(server.Listen(
+      folder,
+      [&](const std::string& command) {
+        received.push_back(command);
+        return true;
+      },
+      error))
+      << error;
+  const std::string path = KCommandServer::SocketPath(folder);
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(ConnectTo(path));
+  std::atomic<bool> stop{false};
+  // The crowd: whoever was cut reconnects at once.
+  std::thread crowd([&] {
+    while (!stop) {
+      for (int& fd : idle) {
+        char byte = 0;
+        if (fd < 0 || recv(fd, &byte, 1, MSG_DONTWAIT) == 0) {
+          if (fd >= 0) close(fd);
+          fd = ConnectTo(path);
+        }
+      }
+      std::this_thread::yield();
+    }
+  });
+  auto reply = std::async(std::launch::async, [&] {
+    std::string answer;
+    std::string failure;
+    KCommandServer::Peer peer;
+    const bool sent = KCommandServer::Send(path, "OpenLayout,/a.tln", 3000, answer, failure, &peer);
+    return std::make_pair(sent ? answer : "error: " + failure, peer);
+  });
+  while (reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) server.Poll();
+  stop = true;
+  crowd.join();
+  const auto [answer, peer] = reply.get();
+  EXPECT_EQ(answer, "ACK");
+  EXPECT_EQ(peer.pid, getpid());
+  EXPECT_EQ(peer.home, "/srv/board");
+  EXPECT_EQ(received, std::vector<std::string>{"OpenLayout,/a.tln"});
+  EXPECT_LE(server.ClientFds().size(), static_cast<size_t>(KCommandServer::kMaxClients));
+  for (int fd : idle)
+    if (fd >= 0) close(fd);
+}

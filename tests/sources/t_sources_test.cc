@@ -92,6 +92,7 @@ class SourcesTest : public ::testing::Test, public TSources::PacketConsumer {
 
   TSources& Make(bool firstRun = false) {
     sources = std::make_unique<TSources>(root, KString(home.Path().c_str()), processor);
+    if (clock) sources->SetClock(clock);
     sources->Prepare(firstRun);
     sources->Create();
     sources->AddConsumer(this);
@@ -141,6 +142,7 @@ class SourcesTest : public ::testing::Test, public TSources::PacketConsumer {
   std::unique_ptr<TSources> sources;
   std::vector<Received> packets;
   std::vector<std::pair<int, std::string>> commands;
+  TSources::Clock clock;
 };
 
 TEST_F(SourcesTest, FirstRunMakesTheChronvaleSource) {
@@ -593,4 +595,99 @@ TEST_F(SourcesTest, ASlowDebugReaderLosesEchoButNeverHoldsUpTheSources) {
   EXPECT_LE(times, 1 + seconds.count() / 10) << lines;
   close(pool);
   close(debug);
+}
+
+TEST_F(SourcesTest, EveryReasonASourceDoesNotStartIsLoggedWithItsName) {
+  CapturedLog log;
+  ASSERT_TRUE(log.IsOpen());
+  const int taken = Loopback::Listener(0);
+  ASSERT_GE(taken, 0);
+  const std::string busyPort = std::to_string(Loopback::PortOf(taken));
+  AddSource("1", "RACE.rss", "0", "Pool");
+  AddSource("2", "nothere.rss", "0", "Deck");
+  AddSource("3", "", "0", "Empty");
+  root.Apply(u"\\Sources\\4\\:=");
+  root.Apply(u"\\Sources\\4\\Name:String=Unscripted");
+  root.Apply(u"\\Sources\\5\\:=");
+  root.Apply(u"\\Sources\\5\\Name:String=Portless");
+  root.Apply(u"\\Sources\\5\\Script:String=race.rss");
+  root.Apply(u"\\Sources\\6\\:=");
+  root.Apply(u"\\Sources\\6\\Name:String=Modeless");
+  root.Apply(u"\\Sources\\6\\Script:String=race.rss");
+  root.Apply(u"\\Sources\\6\\SerialPort:String=0");
+  AddSource("7", "race.rss", "9,9600,8,N,1.0", "Board");
+  AddSource("8", "race.rss", "-3,999.1.1.1,5", "Typo");
+  AddSource("9", "race.rss", "-7,127.0.0.1,5", "Odd");
+  AddSource("10", "race.rss", "-2,127.0.0.1," + busyPort, "Busy");
+  Make();
+  close(taken);
+  const std::string text = log.Text();
+  const std::string lines[] = {
+      "Source 1 'Pool' is not loaded: script " + home.File("RACE.rss") +
+          " not found; 'race.rss' differs only in case",
+      "Source 2 'Deck' is not loaded: script " + home.File("nothere.rss") + " not found\n",
+      "Source 3 'Empty' is not loaded: no script chosen",
+      "Source 4 'Unscripted' is not loaded: no Script setting",
+      "Source 5 'Portless' is not loaded: no SerialPort setting",
+      "Source 6 'Modeless' is not loaded: no CharMode setting",
+      "Source 'Board': port '9,9600,8,N,1.0' has no device: COM 9 was not found at start-up",
+      "Source 'Typo': port '-3,999.1.1.1,5' is malformed: ",
+      "Source 'Odd': port '-7,127.0.0.1,5' is malformed: no such kind of port",
+      "Source 'Busy': port '-2,127.0.0.1," + busyPort + "' did not open (",
+  };
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+  // Each once: the sources that run are Board, Typo, Odd and Busy.
+  EXPECT_EQ(sources->Count(), 4);
+  EXPECT_EQ(text.find("'Busy'"), text.rfind("'Busy'")) << text;
+}
+
+TEST_F(SourcesTest, AStaleFeedSwitchesItsTriggerOnAndTheNextPacketOff) {
+  int64_t now = 1000;
+  clock = [&now] { return now; };
+  AddSource("1", "race.rss", ListenSpec(), "Pool");
+  AddSource("2", "race.rss", "0", "Quiet");
+  root.Apply(u"\\Sources\\1\\StaleAfter:Int=5000");
+  root.Apply(u"\\Sources\\1\\StaleTrigger:String=NoData");
+  Make();
+  std::vector<std::pair<std::string, bool>> switched;
+  sources->SetStaleSink([&](TSource&, const KString& trigger, bool stale) {
+    switched.emplace_back(trigger.ToUtf8(), stale);
+  });
+  now += 4999;
+  sources->CheckStale();
+  EXPECT_TRUE(switched.empty());
+  // The loop wakes when the feed goes stale, with no traffic to wake it.
+  KWaitSet waits;
+  sources->CollectWaits(waits);
+  ASSERT_TRUE(waits.HasDeadline());
+  EXPECT_LE(waits.TimeoutMs(KWaitSet::NowMs()), 1);
+  now += 1;
+  sources->CheckStale();
+  sources->CheckStale();
+  ASSERT_EQ(switched.size(), 1u);
+  EXPECT_EQ(switched[0], (std::pair<std::string, bool>{"NoData", true}));
+  std::vector<TSources::SourceState> states = sources->States();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_EQ(states[0].name.ToUtf8(), "Pool");
+  EXPECT_TRUE(states[0].stale);
+  EXPECT_EQ(states[0].ageMs, -1);
+  // StaleAfter 0 is off.
+  EXPECT_FALSE(states[1].stale);
+  EXPECT_EQ(states[1].status.ToUtf8(), "Not Running");
+
+  const int client = ConnectClient(0);
+  ASSERT_TRUE(Loopback::SendAll(client, Packet('1', "Ada Okonkwo")));
+  ASSERT_TRUE(PollUntil([&] { return packets.size() == 1; }));
+  ASSERT_EQ(switched.size(), 2u);
+  EXPECT_EQ(switched[1], (std::pair<std::string, bool>{"NoData", false}));
+  now += 2500;
+  states = sources->States();
+  EXPECT_FALSE(states[0].stale);
+  EXPECT_TRUE(states[0].running);
+  EXPECT_EQ(states[0].ageMs, 2500);
+  EXPECT_EQ(states[0].status.ToUtf8(), "Running");
+  now += 2500;
+  sources->CheckStale();
+  EXPECT_EQ(switched.size(), 3u);
+  close(client);
 }
