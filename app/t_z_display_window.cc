@@ -38,7 +38,7 @@ TZDisplayWindow::TZDisplayWindow(KRGroup& settings, const KMonitorList& monitors
   display_.SetLogo(TDisplayLogo());
   const KRect main = monitors_.MainScreen();
   PlaceAt({main}, true);
-  surface_.Resize(std::max(width(), 1), std::max(height(), 1));
+  surface_.Resize(DeviceWidth(), DeviceHeight());
   display_.ClientResized();
   // The interval counts from the end of a write: a picture that takes longer
   // to encode than the interval must not leave the display no time to draw.
@@ -88,7 +88,7 @@ int TZDisplayWindow::Command(int command) {
 
 void TZDisplayWindow::UpdateArea(const KRect& rect) {
   if (rect.IsEmpty()) return;
-  update(rect.left, rect.top, rect.Width(), rect.Height());
+  update(ToLogical(rect));
 }
 
 void TZDisplayWindow::ScheduleRedraw() {
@@ -102,16 +102,18 @@ void TZDisplayWindow::ScheduleRedraw() {
 
 void TZDisplayWindow::paintEvent(QPaintEvent*) {
   // The transparent pixel's top byte is ignored by the RGB32 format: black.
-  const QImage image(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
-                     surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
+  QImage image(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
+               surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
+  // One image pixel to one device pixel, whatever the scale factor.
+  image.setDevicePixelRatio(DeviceRatio());
   QPainter painter(this);
-  painter.drawImage(0, 0, image);
+  painter.drawImage(QPointF(0, 0), image);
 }
 
 void TZDisplayWindow::resizeEvent(QResizeEvent* event) {
   KZScreen::resizeEvent(event);
-  if (width() == surface_.Width() && height() == surface_.Height()) return;
-  surface_.Resize(width(), height());
+  if (DeviceWidth() == surface_.Width() && DeviceHeight() == surface_.Height()) return;
+  surface_.Resize(DeviceWidth(), DeviceHeight());
   display_.ClientResized();
   display_.Redraw();
 }

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 
 KZScreen::KZScreen() {
   setWindowFlag(Qt::FramelessWindowHint, true);
@@ -16,31 +17,59 @@ KZScreen::~KZScreen() {
   HidePointer(false);
 }
 
+double KZScreen::DeviceRatio() {
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  const double ratio = primary ? primary->devicePixelRatio() : 1.0;
+  return ratio > 0 ? ratio : 1.0;
+}
+
+QRect KZScreen::ToLogical(const KRect& device) {
+  const double ratio = DeviceRatio();
+  const int left = static_cast<int>(std::floor(device.left / ratio));
+  const int top = static_cast<int>(std::floor(device.top / ratio));
+  const int right = static_cast<int>(std::ceil((static_cast<double>(device.right) + 1) / ratio));
+  const int bottom = static_cast<int>(std::ceil((static_cast<double>(device.bottom) + 1) / ratio));
+  return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
+}
+
+KRect KZScreen::ToDevice(const QRect& logical) {
+  const double ratio = DeviceRatio();
+  auto scale = [ratio](int value) { return static_cast<int>(std::lround(value * ratio)); };
+  return KRect::FromSize(scale(logical.x()), scale(logical.y()), scale(logical.width()),
+                         scale(logical.height()));
+}
+
+int KZScreen::DeviceWidth() const {
+  return std::max(static_cast<int>(std::lround(width() * DeviceRatio())), 1);
+}
+
+int KZScreen::DeviceHeight() const {
+  return std::max(static_cast<int>(std::lround(height() * DeviceRatio())), 1);
+}
+
 std::vector<KRect> KZScreen::PlatformMonitors() {
   std::vector<KRect> monitors;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect g = screen->geometry();
-    monitors.push_back(KRect::FromSize(g.x(), g.y(), g.width(), g.height()));
-  }
+  for (const QScreen* screen : QGuiApplication::screens())
+    monitors.push_back(ToDevice(screen->geometry()));
   return monitors;
 }
 
 KRect KZScreen::PrimaryRect() {
   const QScreen* primary = QGuiApplication::primaryScreen();
   if (primary == nullptr) return KRect::FromSize(0, 0, 640, 480);
-  const QRect g = primary->geometry();
-  return KRect::FromSize(g.x(), g.y(), g.width(), g.height());
+  return ToDevice(primary->geometry());
 }
 
 KRect KZScreen::CurrentRect() const {
-  const QRect g = geometry();
-  return KRect::FromSize(g.x(), g.y(), g.width(), g.height());
+  return ToDevice(geometry());
 }
 
 void KZScreen::PlaceAt(const std::vector<KRect>& moves, bool coversMainScreen) {
   coversMainScreen_ = coversMainScreen;
   for (const KRect& rect : moves) {
-    setGeometry(rect.left, rect.top, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+    const KRect sized = KRect::FromSize(rect.left, rect.top, std::max(rect.Width(), 1),
+                                        std::max(rect.Height(), 1));
+    setGeometry(ToLogical(sized));
     target_ = rect;
   }
 }

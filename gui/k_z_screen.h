@@ -2,12 +2,18 @@
 
 #include <vector>
 
+#include <QRect>
+
 #include "base/k_rect.h"
 #include "gui/k_z_window.h"
 
 // A plain top-level output window: no frame, placed on a target rectangle
 // of the desktop, at most 16384 pixels each way, optionally kept on top,
 // and hiding the pointer while it is over the output.
+//
+// Every rectangle here is in device pixels, the board's own: with a scale
+// factor (QT_SCALE_FACTOR, a high-DPI desktop) Qt's coordinates are not, and
+// a layout pixel must still be one pixel of the board.
 class KZScreen : public KZWindow {
  public:
   static constexpr int kMaxSize = 16384;
@@ -19,6 +25,15 @@ class KZScreen : public KZWindow {
   // inclusive), and the primary display's.
   static std::vector<KRect> PlatformMonitors();
   static KRect PrimaryRect();
+  // Device pixels per Qt coordinate. X gives every screen one ratio; the
+  // primary screen's stands for all.
+  static double DeviceRatio();
+  // Qt coordinates of a device rectangle, rounded outward, and back.
+  static QRect ToLogical(const KRect& device);
+  static KRect ToDevice(const QRect& logical);
+  // The client area's size in device pixels.
+  int DeviceWidth() const;
+  int DeviceHeight() const;
 
   // Applies each rectangle in turn; the last becomes the target.
   void PlaceAt(const std::vector<KRect>& moves, bool coversMainScreen);

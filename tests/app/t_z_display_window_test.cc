@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -145,3 +146,42 @@ TEST_F(DisplayWindow, PointerHidesOverASecondOutputOnly) {
 }
 
 }  // namespace
+
+// With a scale factor Qt's coordinates are not pixels: the board must still
+// get one pixel per layout pixel, and the custom rectangle lands where the
+// settings say in device pixels.
+TEST(DisplayWindowScaled, ALayoutPixelIsABoardPixelAtAnyScaleFactor) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_SCALE_FACTOR", "2", 1);
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  {
+    QApplication app(argc, argv);
+    ASSERT_DOUBLE_EQ(KZScreen::DeviceRatio(), 2.0);
+    KRegistry settings(KDefaultSettings::Table());
+    settings.LookupInt(u"\\Display\\Monitor")->Assign(-1);
+    settings.LookupInt(u"\\Display\\Left")->Assign(10);
+    settings.LookupInt(u"\\Display\\Top")->Assign(20);
+    settings.LookupInt(u"\\Display\\Width")->Assign(640);
+    settings.LookupInt(u"\\Display\\Height")->Assign(480);
+    KMonitorList monitors;
+    monitors.Fill(KZScreen::PrimaryRect(), KZScreen::PlatformMonitors());
+    TZDisplayWindow window(settings, monitors);
+    EXPECT_EQ(window.Target(), (KRect{10, 20, 649, 499}));
+    EXPECT_EQ(window.geometry(), QRect(5, 10, 320, 240));
+    EXPECT_EQ(window.Image().Width(), 640);
+    EXPECT_EQ(window.Image().Height(), 480);
+    Recorder layout;
+    window.Display().SetLayout(&layout, -1);
+    window.show();
+    QApplication::processEvents();
+    // What the window paints is the picture itself, neither halved nor doubled.
+    const QImage painted = window.grab().toImage();
+    EXPECT_EQ(painted.width(), 640);
+    EXPECT_EQ(painted.height(), 480);
+    EXPECT_EQ(painted.pixel(639, 479) & 0xFFFFFFu, 0x123456u);
+    EXPECT_EQ(window.CurrentRect(), (KRect{10, 20, 649, 499}));
+  }
+  unsetenv("QT_SCALE_FACTOR");
+}
