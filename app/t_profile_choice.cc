@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "config/k_atomic_save.h"
+
 namespace {
 
 constexpr std::string_view kKey = "Profile=";
@@ -88,8 +90,10 @@ bool TProfileChoice::Write(const KString& name) const {
   if (!replaced) kept.push_back(value);
 
   if (!MakeParents(path)) return false;
-  const std::string temporary = path + ".new";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  KAtomicSave::RemoveLeftovers(path);
+  unlink((path + ".new").c_str());  // the fixed name earlier versions used
+  std::string temporary;
+  const int fd = KAtomicSave::CreateTemporary(path, 0600, temporary);
   if (fd < 0) return false;
   std::string text;
   for (const std::string& line : kept) text += line + "\n";
@@ -101,9 +105,10 @@ bool TProfileChoice::Write(const KString& name) const {
     if (ok) done += static_cast<size_t>(wrote);
   }
   ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
+  // Renamed while still locked, so no cleaner takes it for a leftover.
   if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());
+  ok = close(fd) == 0 && ok;
   return ok;
 }
 

@@ -36,7 +36,10 @@ void KFile::Open(unsigned mode, bool create) {
   if (IsOpen()) throw KXStream(KErrors::kFileAlreadyOpen, 0);
   mode_ = mode;
   StoreDirection(kDirectionNone);
-  int flags = O_CLOEXEC;
+  openFailure_ = 0;
+  // Non-blocking so that a FIFO without a writer or a terminal without a
+  // carrier cannot hold the open; a tty must not become the controlling one.
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   switch (mode & 3) {
     case kWrite:
       flags |= O_WRONLY;
@@ -53,14 +56,26 @@ void KFile::Open(unsigned mode, bool create) {
   exclusive_ = false;
   const int fd = ::open(NativePath(path_).c_str(), flags,
                         exclusive && permissions_ >= 0 ? static_cast<mode_t>(permissions_) : 0666);
-  if (fd < 0) throw KXStream(KErrors::kFileOpen, 0);
-  // The umask must not loosen or tighten a mode that is being kept.
-  if (exclusive && permissions_ >= 0) ::fchmod(fd, static_cast<mode_t>(permissions_));
+  if (fd < 0) {
+    openFailure_ = errno;
+    throw KXStream(KErrors::kFileOpen, 0);
+  }
+  // Checked on the descriptor, so a name swapped after the open cannot slip through.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    openFailure_ = kNotRegularFile;
+    throw KXStream(KErrors::kFileOpen, 0);
+  }
+  // A regular file never blocks; reads must not come back short with EAGAIN.
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    openFailure_ = errno;
     ::close(fd);
     throw KXStream(KErrors::kFileOpen, 0);
   }
+  // The umask must not loosen or tighten a mode that is being kept.
+  if (exclusive && permissions_ >= 0) ::fchmod(fd, static_cast<mode_t>(permissions_));
   fd_ = fd;
 }
 
@@ -239,6 +254,13 @@ void KFile::TakeOver(KFile& other) {
   other.KStream::Close();
 }
 
+void KFile::Adopt(int fd, unsigned mode) {
+  Close();
+  mode_ = mode;
+  StoreDirection(kDirectionNone);
+  fd_ = fd;
+}
+
 bool KFile::Exists() const {
   struct stat info {};
   return StatPath(path_, info);
@@ -309,10 +331,12 @@ bool KFile::Rename(const KString& newPath, bool plainMove) {
 }
 
 bool KFile::CopyTo(const KFile& target) const {
-  const int in = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(NativePath(path_).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (in < 0) return false;
   struct stat info {};
-  if (::fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const int status = ::fcntl(in, F_GETFL);
+  if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+      ::fcntl(in, F_SETFL, status & ~O_NONBLOCK) != 0) {
     ::close(in);
     return false;
   }
@@ -428,4 +452,17 @@ bool KFile::CleanFileName(KString& name, char16_t replacement) {
 
 void KFile::NormalizeSeparators(KString& path) {
   ReplaceAny(path, u"\\", u'/');
+}
+
+bool KFile::StaysInside(const KString& path) {
+  KString normal = path;
+  NormalizeSeparators(normal);
+  if (normal.IsEmpty() || IsAbsolutePath(normal)) return false;
+  for (int start = 0; start <= normal.Length();) {
+    int end = normal.Find(u'/', start);
+    if (end < 0) end = normal.Length();
+    if (end - start == 2 && normal[start] == u'.' && normal[start + 1] == u'.') return false;
+    start = end + 1;
+  }
+  return true;
 }

@@ -31,7 +31,14 @@ class KFile : public KStream {
   void Read(void* bytes, int count) override;
   void Write(const void* bytes, int count) override;
 
+  // Only a regular file opens: a FIFO, a device or a directory is refused
+  // with 3002 without waiting for a writer or a carrier, since a name from a
+  // layout, a feed or a remote caller must never stall the program.
   virtual void Open(unsigned mode, bool create);
+  // Why the last Open failed: the system's error number, kNotRegularFile
+  // when the path named something else than a regular file, 0 after success.
+  static constexpr int kNotRegularFile = -1;
+  int OpenFailure() const { return openFailure_; }
   // Makes the next Open with creation make a new file or fail: an existing
   // path, a symlink included, is refused (3002). A new file gets
   // `permissions` exactly, or the usual ones when negative.
@@ -64,6 +71,9 @@ class KFile : public KStream {
   void CopyPathFrom(const KFile& other);
   // As CopyPathFrom, and takes over the other file's open handle.
   void TakeOver(KFile& other);
+  // Closes this file and takes over `fd`, opened elsewhere on this path
+  // with `mode`; this file closes it from now on.
+  void Adopt(int fd, unsigned mode);
   bool SamePath(const KFile& other) const { return path_ == other.path_; }
 
   // File-system operations on the path.
@@ -76,7 +86,7 @@ class KFile : public KStream {
   // plainMove refuses to replace an existing target and stays on one file
   // system; otherwise the target is replaced and a move across file systems copies.
   bool Rename(const KString& newPath, bool plainMove = false);
-  // Fails when the target exists.
+  // Fails when the target exists or the source is not a regular file.
   bool CopyTo(const KFile& target) const;
   // A missing file counts as deleted.
   bool Delete();
@@ -92,6 +102,9 @@ class KFile : public KStream {
   static bool CleanFileName(KString& name, char16_t replacement);
   // Names stored on another system may use backslashes between levels.
   static void NormalizeSeparators(KString& path);
+  // A relative path none of whose levels is "..": it stays inside whatever
+  // folder it is appended to.
+  static bool StaysInside(const KString& path);
 
  protected:
   int Handle() const { return fd_; }
@@ -106,4 +119,5 @@ class KFile : public KStream {
   int fd_ = -1;
   bool exclusive_ = false;
   int permissions_ = -1;
+  int openFailure_ = 0;
 };

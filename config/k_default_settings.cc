@@ -65,6 +65,7 @@ const char16_t* const kTable[] = {
     u"Layout\\ZOrderChange:Int=3",
     u"Layout\\RestoreOpen:Int=3",
     u"Layout\\AutoResize:Int=0",
+    u"Layout\\FeedPicPaths:Int=0",
     u"Layout\\Open\\:=",
     u"Sources\\LayoutDrawDelay:Int=2000",
     u"Sources\\BufferSize:Int=2048",
@@ -515,6 +516,9 @@ const char16_t* const kTable[] = {
     u"start up.\\n\\n0=None\\n1=Memorized\\n3=Left open\\n\\nDefault: 3",
     u"Strings\\Registry\\Comments\\Layout\\AutoResize:String=Automatically resize "
     u"layouts.\\n\\n0=Never\\n1=At start up\\n2=When opened\\n3=Always\\n\\nDefault: 0",
+    u"Strings\\Registry\\Comments\\Layout\\FeedPicPaths:String=Allows picture names sent by a "
+    u"data feed (dynamic pictures, video display images) to be absolute paths or to climb out of "
+    u"their folder.\\n\\n0=Off 1=On\\n\\nDefault: 0",
     u"Strings\\Registry\\Comments\\Sources\\:=",
     u"Strings\\Registry\\Comments\\Sources\\LayoutDrawDelay:String=Refers to time (ms) Telvane "
     u"waits to draw a new layout. If a data packet arrives before the delay expires, the layout is "

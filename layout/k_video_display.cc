@@ -452,18 +452,14 @@ void KVideoDisplay::DrawText(const KRect& rect, const KString& text, const TextI
 void KVideoDisplay::DrawImage(const KRect& rect, const KString& file, const ImageInfo& setup) {
   std::unique_ptr<KBitmaps> frames;
   const KBitmap* image = nullptr;
-  if (file.Length() > 4) {
-    KString path = file;
-    KFile::NormalizeSeparators(path);
-    if (!KFile::IsAbsolutePath(path)) {
-      KString folder = TLayoutServices::Get().ProgramDirectory();
-      if (!folder.IsEmpty() && folder.Last() != u'/') folder.Append(u'/');
-      path.Insert(0, folder.View());
-    }
+  KString path;
+  // The name comes from the feed: it is read inside the home only.
+  if (file.Length() > 4 &&
+      TLayoutServices::Get().FeedPicturePath(file, KString(), path, refusedPicture_)) {
+    KBufferedFile in(path, kImageBufferBytes);
     try {
       frames = std::make_unique<KBitmaps>(KBitmap::kDisplayFormat, KBitmap::kHeap,
                                           TLayoutServices::Get().Settings());
-      KBufferedFile in(path, kImageBufferBytes);
       in.Open(KFile::kRead, KFile::kOpenExisting);
       frames->Load(in);
       in.Close();
@@ -471,6 +467,8 @@ void KVideoDisplay::DrawImage(const KRect& rect, const KString& file, const Imag
       if (first != nullptr && first->HasPixels() && first->Width() >= 1 && first->Height() >= 1)
         image = first;
     } catch (const KX&) {
+      if (in.OpenFailure() == KFile::kNotRegularFile)
+        TLayoutServices::LogUnreadablePicture(path, refusedPicture_);
       image = nullptr;
     } catch (const std::bad_alloc&) {
       image = nullptr;

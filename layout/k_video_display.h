@@ -208,6 +208,9 @@ class KVideoDisplay {
   int cachesUsed_ = 0;
   int cachesUsedBefore_ = 0;
   bool lastTextReused_ = false;
+  // The last picture the log was told about, so a stream that repeats a
+  // refused name does not flood the log.
+  KString refusedPicture_;
 
   ImageInfo baseImage_;
   ImageInfo tempImage_;

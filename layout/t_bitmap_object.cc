@@ -158,6 +158,14 @@ bool TBitmapObject::RebuildDynamicFile() {
 KString TBitmapObject::PicturePath() const {
   KString name = file_;
   KFile::NormalizeSeparators(name);
+  if (IsDynamic()) {
+    // A dynamic name is made from a feed's value, which must not reach
+    // files outside the object's folder.
+    KString path;
+    if (!TLayoutServices::Get().FeedPicturePath(name, directory_, path, refusedPicture_))
+      path.Clear();
+    return path;
+  }
   if (KFile::IsAbsolutePath(name)) return name;
   KString path =
       IsDynamic() && !directory_.IsEmpty() ? directory_ : TLayoutServices::Get().ProgramDirectory();
@@ -169,7 +177,8 @@ KString TBitmapObject::PicturePath() const {
 
 bool TBitmapObject::LoadPicture(bool force) {
   const KString path = PicturePath();
-  const KDateTime time = file_.IsEmpty() ? KDateTime{} : KFile(path).LastWriteTime();
+  const KDateTime time =
+      file_.IsEmpty() || path.IsEmpty() ? KDateTime{} : KFile(path).LastWriteTime();
   if (!force && time == fileTime_) {
     // A stretched picture is scaled for one size; another size reads it again.
     const bool resized =
@@ -179,11 +188,11 @@ bool TBitmapObject::LoadPicture(bool force) {
   }
   fileTime_ = time;
   FreePicture();
-  if (file_.IsEmpty()) return true;
+  if (file_.IsEmpty() || path.IsEmpty()) return true;
+  KBufferedFile in(path, kFileBufferBytes);
   try {
     auto frames = std::make_unique<KBitmaps>(KBitmap::kDisplayFormat, KBitmap::kHeap,
                                              TLayoutServices::Get().Settings());
-    KBufferedFile in(path, kFileBufferBytes);
     in.Open(KFile::kRead, KFile::kOpenExisting);
     frames->Load(in);
     in.Close();
@@ -198,7 +207,10 @@ bool TBitmapObject::LoadPicture(bool force) {
     bitmaps_ = std::move(frames);
     currentFrame_ = Backwards() ? bitmaps_->Last() : bitmaps_->First();
   } catch (const KX&) {
-    // A missing or damaged file shows nothing, without a message.
+    // A missing or damaged file shows nothing, without a message; a FIFO
+    // or a device named as a picture is worth one line in the log.
+    if (in.OpenFailure() == KFile::kNotRegularFile)
+      TLayoutServices::LogUnreadablePicture(path, refusedPicture_);
     FreePicture();
   } catch (const std::bad_alloc&) {
     FreePicture();

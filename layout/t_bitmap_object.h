@@ -68,7 +68,8 @@ class TBitmapObject : public TLayoutObject {
   KPoint NaturalSize() const { return KPoint{naturalWidth_, naturalHeight_}; }
   uint32_t NextFrameTime() const { return nextFrameTime_; }
   int LoopsDone() const { return loopsDone_; }
-  // The full path the file is read from.
+  // The full path the file is read from; empty when a dynamic name would
+  // leave its folder (see TLayoutServices::FeedPicturePath).
   KString PicturePath() const;
 
   // One flag for all bitmap objects: set while the editor drags a size, so
@@ -107,6 +108,9 @@ class TBitmapObject : public TLayoutObject {
   uint32_t nextFrameTime_ = 0;
   int32_t loopsDone_ = 0;
   KString directory_;
+  // The last picture name the log was told about, so a feed repeating it
+  // does not flood the log.
+  mutable KString refusedPicture_;
   bool blackTransparent_ = true;
   int32_t speed_ = 100;
 

@@ -14,10 +14,12 @@
 #include "base/k_memory_stream.h"
 #include "base/k_record.h"
 #include "base/k_x.h"
+#include "config/k_atomic_save.h"
 #include "layout/t_layout_object.h"
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
 #include "layout/t_wait_cursor_scope.h"
+#include "ports/k_log.h"
 #include "sources/t_definition_index.h"
 
 namespace {
@@ -288,8 +290,8 @@ int TLayout::Load(KFile& file, int flags) {
   if (!state_) return kErrorMemory;
   {
     TWaitCursorScope wait;
+    KBufferedFile in(file.Path(), 4096);
     try {
-      KBufferedFile in(file.Path(), 4096);
       in.Open(KFile::kRead, KFile::kOpenExisting);
       if (flags & kLoadContent) {
         const int code = LoadContent(in);
@@ -297,6 +299,12 @@ int TLayout::Load(KFile& file, int flags) {
       }
       in.Close();
     } catch (const KX& error) {
+      if (in.OpenFailure() == KFile::kNotRegularFile) {
+        KString line(u"Layout \"");
+        line.Append(file.Path());
+        line.Append(u"\" refused: not a regular file");
+        KLog::Log(line, KLog::kError);
+      }
       return error.Code();
     }
     file_.SetPath(file.Path());
@@ -350,9 +358,6 @@ void TLayout::WriteFile(const KString& path) const {
   if (exists && (S_ISDIR(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
     throw KXStream(KErrors::kFileOpen, 0);
 
-  std::string temporary = target + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw KXStream(KErrors::kFileOpen, 0);
   mode_t mode = 0;
   if (exists) {
     mode = existing.st_mode & 07777;
@@ -361,14 +366,22 @@ void TLayout::WriteFile(const KString& path) const {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
+  // What a save of this file killed half-way left beside it goes first.
+  KAtomicSave::RemoveLeftovers(target);
+  std::string temporary;
+  const int fd = KAtomicSave::CreateTemporary(target, mode, temporary);
+  if (fd < 0) throw KXStream(KErrors::kFileOpen, 0);
   const std::vector<uint8_t>& bytes = record.Bytes();
-  const bool written =
-      ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  // Renamed before the close, while the lock still tells a cleaner that
+  // this temporary is in use.
+  const bool saved = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 &&
+                     ::rename(temporary.c_str(), target.c_str()) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (!saved) {
     ::unlink(temporary.c_str());
     throw KXStream(KErrors::kFileWrite, 0);
   }
+  if (!closed) throw KXStream(KErrors::kFileWrite, 0);
   // The rename itself reaches the disk with the directory.
   const size_t slash = target.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);

@@ -85,6 +85,8 @@ void TLayoutObject::Info(KString& out) const {
 }
 
 bool TLayoutObject::SetPosition(int x, int y) {
+  x = std::clamp(x, -kMaxCoordinate, kMaxCoordinate);
+  y = std::clamp(y, -kMaxCoordinate, kMaxCoordinate);
   if (position_.x == x && position_.y == y) return false;
   position_ = KPoint{x, y};
   Changed();
@@ -92,8 +94,8 @@ bool TLayoutObject::SetPosition(int x, int y) {
 }
 
 bool TLayoutObject::SetSize(int width, int height) {
-  width = std::max(width, kMinSide);
-  height = std::max(height, kMinSide);
+  width = std::clamp(width, kMinSide, kMaxSide);
+  height = std::clamp(height, kMinSide, kMaxSide);
   if (size_.x == width && size_.y == height) return false;
   size_ = KPoint{width, height};
   Changed();
@@ -101,7 +103,7 @@ bool TLayoutObject::SetSize(int width, int height) {
 }
 
 void TLayoutObject::SetSizeRaw(int width, int height) {
-  size_ = KPoint{std::max(width, kMinSide), std::max(height, kMinSide)};
+  size_ = KPoint{std::clamp(width, kMinSide, kMaxSide), std::clamp(height, kMinSide, kMaxSide)};
 }
 
 bool TLayoutObject::SetStretch(int mode) {
@@ -249,7 +251,9 @@ void TLayoutObject::Load(KStream& stream) {
   if (version < kOldestVersion || version > kVersion) throw KXPersistent(KErrors::kFileVersion);
   SetId(stream.ReadInt32());
   flags_ = static_cast<uint32_t>(stream.ReadInt32());
-  position_ = KRecord::LoadPoint(stream);
+  const KPoint position = KRecord::LoadPoint(stream);
+  position_ = KPoint{std::clamp(position.x, -kMaxCoordinate, kMaxCoordinate),
+                     std::clamp(position.y, -kMaxCoordinate, kMaxCoordinate)};
   const KPoint size = KRecord::LoadPoint(stream);
   SetSizeRaw(size.x, size.y);
   const int32_t legacyDynamic = stream.ReadInt32();

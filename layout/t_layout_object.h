@@ -35,6 +35,11 @@ class TLayoutObject : public KMessageObject, public KListItem {
   static constexpr int32_t kVersion = 0x30006;
   static constexpr int32_t kOldestVersion = 0x30004;
   static constexpr int kMinSide = 10;
+  // Sizes and positions are held here, whatever a file or an edit asks, so
+  // that an edge plus a size plus a spacing still fits the display's 32-bit
+  // pixel arithmetic.
+  static constexpr int kMaxSide = 1 << 24;
+  static constexpr int kMaxCoordinate = 1 << 28;
   static constexpr int kMaxSources = 32;
   // Texts and dynamic file names are formatted into a buffer of this size.
   static constexpr int kFormatLength = 4096;

@@ -8,6 +8,7 @@
 #include "layout/t_layout.h"
 #include "layout/t_text_object.h"
 #include "layout/t_video_display_object.h"
+#include "ports/k_log.h"
 #include "ports/k_periodic_task.h"
 #include "sources/t_sources.h"
 
@@ -34,6 +35,7 @@ void TLayoutServices::ReadSettings(KRGroup& root, const KString& programPath) {
   text(u"\\Strings\\Layout\\Object\\Info\\Bitmap", info_.bitmap);
   text(u"\\Strings\\Layout\\Object\\Info\\VidDsp", info_.videoDisplay);
   minAnimDelayMs_ = root.LookupInt(u"\\Display\\MinAnimDelay", kDefaultMinAnimDelayMs);
+  feedPicPaths_ = root.LookupInt(u"\\Layout\\FeedPicPaths", 0) != 0;
   settings_ = &root;
   lastUsedPath_ = programPath;
   KFile program(programPath);
@@ -49,6 +51,7 @@ void TLayoutServices::Reset() {
   untitledCounter_ = 0;
   defaultName_ = KString(u"Untitled");
   autoResize_ = 0;
+  feedPicPaths_ = false;
   restoring_ = false;
   info_ = InfoTexts();
   ConnectSources(nullptr);
@@ -58,6 +61,40 @@ void TLayoutServices::Reset() {
   redraw_ = nullptr;
   closing_ = nullptr;
   clock_ = nullptr;
+}
+
+bool TLayoutServices::FeedPicturePath(const KString& name, const KString& folder, KString& path,
+                                      KString& lastRefused) const {
+  KString normal = name;
+  KFile::NormalizeSeparators(normal);
+  if (!feedPicPaths_ && !KFile::StaysInside(normal)) {
+    if (!(lastRefused == name)) {
+      lastRefused = name;
+      KString line(u"Picture \"");
+      line.Append(name);
+      line.Append(u"\" from a feed refused: it leaves its folder (\\Layout\\FeedPicPaths is off)");
+      KLog::Log(line, KLog::kError);
+    }
+    return false;
+  }
+  if (KFile::IsAbsolutePath(normal)) {
+    path = normal;
+    return true;
+  }
+  path = folder.IsEmpty() ? programDirectory_ : folder;
+  KFile::NormalizeSeparators(path);
+  if (!path.IsEmpty() && path.Last() != u'/') path.Append(u'/');
+  path.Append(normal);
+  return true;
+}
+
+void TLayoutServices::LogUnreadablePicture(const KString& path, KString& lastRefused) {
+  if (lastRefused == path) return;
+  lastRefused = path;
+  KString line(u"Picture \"");
+  line.Append(path);
+  line.Append(u"\" refused: not a regular file");
+  KLog::Log(line, KLog::kError);
 }
 
 TLayoutObject* TLayoutServices::Prototype(int kind) {

@@ -68,6 +68,20 @@ class TLayoutServices {
   // and video displays named without a folder of their own live here.
   const KString& ProgramDirectory() const { return programDirectory_; }
   void SetProgramDirectory(const KString& directory) { programDirectory_ = directory; }
+  // \Layout\FeedPicPaths: whether a picture name from a feed may be
+  // absolute or climb out of its folder with "..".
+  bool FeedPicPaths() const { return feedPicPaths_; }
+  void SetFeedPicPaths(bool allowed) { feedPicPaths_ = allowed; }
+  // Where a picture named by a feed (a dynamic value, a video display
+  // command) is read: `name` inside `folder`, or inside the home when
+  // `folder` is empty. False, with a log line unless `name` equals
+  // `lastRefused` (which then takes it), when the name would leave that
+  // folder and the setting does not allow it.
+  bool FeedPicturePath(const KString& name, const KString& folder, KString& path,
+                       KString& lastRefused) const;
+  // Logs that the picture at `path` was not read because it is no regular
+  // file, once for each new path in `lastRefused`.
+  static void LogUnreadablePicture(const KString& path, KString& lastRefused);
   // The settings the GIF reader asks (\Display\GIFUseBg); null before start-up.
   KRGroup* Settings() const { return settings_; }
   // The shortest time a frame of an animation stays on the display.
@@ -125,6 +139,7 @@ class TLayoutServices {
   int untitledCounter_ = 0;
   KString defaultName_ = KString(u"Untitled");
   int autoResize_ = 0;
+  bool feedPicPaths_ = false;
   bool restoring_ = false;
   InfoTexts info_;
   TSources* sources_ = nullptr;

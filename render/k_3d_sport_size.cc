@@ -4,6 +4,7 @@
 
 #include "base/k_file.h"
 #include "base/k_x.h"
+#include "ports/k_log.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ bool K3DSportSize::LoadFile(const std::string& path) {
     bytes.resize(static_cast<size_t>(size));
     if (size > 0) file.Read(bytes.data(), static_cast<int>(size));
   } catch (const KX&) {
+    if (file.OpenFailure() == KFile::kNotRegularFile) {
+      KString line(u"Sport font \"");
+      line.Append(file.Path());
+      line.Append(u"\" refused: not a regular file");
+      KLog::Log(line, KLog::kError);
+    }
     return false;
   }
   Parse(bytes.data(), bytes.size());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "config/k_r_group.h"
@@ -141,7 +143,8 @@ int TDisplay::MillisecondsToNextWork() const {
   if (scrollMode_.Value() != 0) {
     const int periodMs = scrollStarted_ ? scrollDelay_.Value() : scrollStart_.Value();
     const int64_t elapsed = Since(clock_.stamp10us(), scrollStamp_);
-    const int64_t left = std::max<int64_t>(0, (int64_t{periodMs} * 100 - elapsed + 99) / 100);
+    const int64_t left =
+        std::clamp<int64_t>((int64_t{periodMs} * 100 - elapsed + 99) / 100, 0, INT32_MAX);
     next = next < 0 ? static_cast<int>(left) : std::min(next, static_cast<int>(left));
   }
   return next;
@@ -315,10 +318,13 @@ void TDisplay::DrawTextBlock(const K3DFontInfo& info, const KRect& rect, const K
   K3DFonts* fonts = K3DFonts::Instance();
   if (lines <= 0 || fonts == nullptr || !drawing_) return;
   const int size = info.Size();
-  const int available = rect.Width();
-  int spacing = rect.Height() - lines * size;
+  // In 64 bits: the rectangle comes from a layout file and may reach as far
+  // as the coordinates do.
+  const auto available =
+      static_cast<int>(std::clamp<int64_t>(int64_t{rect.right} - rect.left + 1, 0, INT32_MAX));
+  int64_t spacing = int64_t{rect.bottom} - rect.top + 1 - int64_t{lines} * size;
   if (lines > 2) spacing /= lines - 1;
-  int top = rect.top;
+  int64_t top = rect.top;
   int consumed = 0;
   for (int i = 0; i < lines && consumed < text.Length(); ++i) {
     KString line = text.Mid(consumed);
@@ -341,7 +347,10 @@ void TDisplay::DrawTextBlock(const K3DFontInfo& info, const KRect& rect, const K
     int offset = 0;
     if (justification == 1) offset = (available - width) / 2;
     if (justification == 2) offset = available - width;
-    GlyphPlacement at{this, rect.left + std::max(offset, 0), top};
+    // No surface reaches this far; a glyph block placed there could overflow.
+    constexpr int64_t kFarOff = int64_t{1} << 30;
+    if (std::abs(top) > kFarOff || std::abs(int64_t{rect.left} + offset) > kFarOff) return;
+    GlyphPlacement at{this, rect.left + std::max(offset, 0), static_cast<int>(top)};
     if (!fonts->Draw(line, fitted, PlaceGlyph, &at, nullptr)) return;
     consumed += consume;
     top += size + spacing;
@@ -351,7 +360,9 @@ void TDisplay::DrawTextBlock(const K3DFontInfo& info, const KRect& rect, const K
 void TDisplay::ScrollStep() {
   const int mode = scrollMode_.Value();
   if (mode == 0) return;
-  const int32_t period = (scrollStarted_ ? scrollDelay_.Value() : scrollStart_.Value()) * 100;
+  // In 10 µs units, held where the tick difference it is compared with can reach.
+  const auto period = static_cast<int32_t>(std::clamp<int64_t>(
+      int64_t{scrollStarted_ ? scrollDelay_.Value() : scrollStart_.Value()} * 100, 0, INT32_MAX));
   const uint32_t now = clock_.stamp10us();
   const int32_t elapsed = Since(now, scrollStamp_);
   if (elapsed >= 0 && elapsed < period) return;

@@ -15,7 +15,9 @@ int TDisplayGeometry::Rotation() const {
 }
 
 int TDisplayGeometry::ScreenCount() const {
-  return Current().screens;
+  // A screen narrower than one pixel shows nothing, and each screen costs a
+  // copy of every band: more screens than columns would only spin.
+  return std::min(Current().screens, std::max(LogicalRect().Width(), 1));
 }
 
 KRect TDisplayGeometry::LogicalRect() const {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <string>
@@ -108,6 +111,64 @@ TEST(KFileStream, OpeningTwiceFailsAndKeepsTheFirstHandle) {
 
   KFile folder(KString(dir.Path()));
   EXPECT_EQ(CodeOf([&] { folder.Open(KFile::kRead, KFile::kOpenExisting); }), KErrors::kFileOpen);
+}
+
+// Each of these would hold a blocking open or read for good: a FIFO waits
+// for a writer (or, opened for writing, a reader), a pseudo-terminal for
+// input. They are refused at once, and the file says why.
+TEST(KFileStream, OnlyARegularFileOpensAndNothingElseWaits) {
+  TempDir dir;
+  const KString fifo = dir.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.ToUtf8().c_str(), 0600), 0);
+  for (const unsigned mode :
+       {unsigned{KFile::kRead}, unsigned{KFile::kWrite}, unsigned{KFile::kReadWrite}}) {
+    KBufferedFile file(fifo, 64);
+    EXPECT_EQ(CodeOf([&] { file.Open(mode, KFile::kOpenOrCreate); }), KErrors::kFileOpen) << mode;
+    EXPECT_FALSE(file.IsOpen());
+  }
+  KFile reader(fifo);
+  EXPECT_EQ(CodeOf([&] { reader.Open(KFile::kRead, KFile::kOpenExisting); }), KErrors::kFileOpen);
+  EXPECT_EQ(reader.OpenFailure(), KFile::kNotRegularFile);
+  // Through a symlink the same: what counts is what was opened.
+  ASSERT_EQ(symlink(fifo.ToUtf8().c_str(), dir.File("picture.tga").ToUtf8().c_str()), 0);
+  KFile linked(dir.File("picture.tga"));
+  EXPECT_EQ(CodeOf([&] { linked.Open(KFile::kRead, KFile::kOpenExisting); }), KErrors::kFileOpen);
+  EXPECT_EQ(linked.OpenFailure(), KFile::kNotRegularFile);
+
+  KFile terminal(KString("/dev/ptmx"));
+  EXPECT_EQ(CodeOf([&] { terminal.Open(KFile::kRead, KFile::kOpenExisting); }), KErrors::kFileOpen);
+  EXPECT_FALSE(terminal.IsOpen());
+  KFile folder(KString(dir.Path()));
+  EXPECT_EQ(CodeOf([&] { folder.Open(KFile::kRead, KFile::kOpenExisting); }), KErrors::kFileOpen);
+  EXPECT_EQ(folder.OpenFailure(), KFile::kNotRegularFile);
+  // A missing file keeps the system's reason, for callers that tell the two apart.
+  KFile missing(dir.File("missing"));
+  EXPECT_EQ(CodeOf([&] { missing.Open(KFile::kRead, KFile::kOpenExisting); }), KErrors::kFileOpen);
+  EXPECT_EQ(missing.OpenFailure(), ENOENT);
+
+  // Copies read their source the same way.
+  EXPECT_FALSE(KFile(fifo).CopyTo(KFile(dir.File("copy"))));
+  EXPECT_FALSE(KFile(dir.File("copy")).Exists());
+
+  // A regular file still reads in full after the non-blocking open.
+  WriteBytes(dir.File("plain"), std::string(100000, 'x'));
+  KFile plain(dir.File("plain"));
+  plain.Open(KFile::kRead, KFile::kOpenExisting);
+  EXPECT_EQ(plain.OpenFailure(), 0);
+  std::vector<char> bytes(100000);
+  plain.Read(bytes.data(), 100000);
+  EXPECT_EQ(bytes.back(), 'x');
+}
+
+TEST(KFilePath, OnlyARelativePathWithoutUpLevelsStaysInside) {
+  for (const char* inside :
+       {"a.tga", "flags/12.tga", "flags\\12.tga", "..a/b", "a../b", "./x.gif", "x..gif"}) {
+    EXPECT_TRUE(KFile::StaysInside(KString(inside))) << inside;
+  }
+  for (const char* outside : {"", "/etc/passwd", "../../etc/passwd", "..", "a/../../b", "a/..",
+                              "..\\..\\etc\\passwd", "\\etc\\passwd"}) {
+    EXPECT_FALSE(KFile::StaysInside(KString(outside))) << outside;
+  }
 }
 
 TEST(KFileStream, DirectionNeedsTheAccessAndShortTransfersCount) {

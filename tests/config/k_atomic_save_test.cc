@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "base/k_x.h"
 #include "config/k_default_settings.h"
@@ -35,6 +42,17 @@ unsigned ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// Names in `directory` that carry the temporary mark.
+std::vector<std::string> Temporaries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(KAtomicSave::kTemporaryMark) != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string Text(const std::string& bytes) {
   std::string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
@@ -55,8 +73,8 @@ TEST(KAtomicSave, ASymlinkedProfileIsWrittenThroughToItsTargetWithItsMode) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(Text(Get(target)).rfind("Registry Version: 1.00", 0), 0u);
   EXPECT_EQ(ModeOf(target), 0600u);
-  EXPECT_FALSE(fs::exists(home.File("real/mine.cfg.new")));
-  EXPECT_FALSE(fs::exists(home.File("telvane.cfg.new")));
+  EXPECT_TRUE(Temporaries(home.File("real")).empty());
+  EXPECT_TRUE(Temporaries(home.Path()).empty());
 }
 
 TEST(KAtomicSave, AStaleOrPlantedTemporaryIsRemovedNotFollowed) {
@@ -87,14 +105,14 @@ TEST(KAtomicSave, AFailedWriteLeavesTheTargetAndNoTemporary) {
     save.Abandon();
   }
   EXPECT_EQ(Get(path), "old text");
-  EXPECT_FALSE(fs::exists(path + ".new"));
+  EXPECT_TRUE(Temporaries(home.Path()).empty());
   {
     // Destroyed without a commit: the same.
     KAtomicSave save{KString(path)};
     save.Begin().WriteText(KString(u"new text"));
   }
   EXPECT_EQ(Get(path), "old text");
-  EXPECT_FALSE(fs::exists(path + ".new"));
+  EXPECT_TRUE(Temporaries(home.Path()).empty());
   // A directory that does not exist cannot take the temporary: a KX.
   KAtomicSave nowhere{KString(home.File("no/such/dir/x.cfg"))};
   EXPECT_THROW(nowhere.Begin(), KX);
@@ -115,7 +133,58 @@ TEST(KAtomicSave, LanguageWriteBackKeepsLinkAndMode) {
   EXPECT_TRUE(fs::is_symlink(home.File("de.lng")));
   EXPECT_EQ(Get(target).rfind("Deutsch,de\r\nRegistry Version: 1.00", 0), 0u);
   EXPECT_EQ(ModeOf(target), 0640u);
-  EXPECT_FALSE(fs::exists(target + ".new"));
+  EXPECT_TRUE(Temporaries(home.File("shared")).empty());
+}
+
+// What a save killed half-way leaves is exactly our temporary name, a
+// regular file nobody holds; everything merely like it stays.
+TEST(KAtomicSave, LeftoversOfKilledSavesGoAndLookalikesStay) {
+  TempHome home;
+  const std::string profile = home.File("telvane.cfg");
+  Put(profile + ".tvsave-a1B2c3", "half a save");
+  Put(profile + ".tvsave-Zz9900", "another one");
+  Put(home.File("other.cfg.tvsave-q1w2e3"), "half a save of another file");
+  const std::vector<std::string> lookalikes = {
+      "telvane.cfg.tvsave-abc12",    // five letters
+      "telvane.cfg.tvsave-abc1234",  // seven
+      "telvane.cfg.tvsave-ab-123",   // not mkstemp's letters
+      "telvane.cfg.tvsave_abc123",   // another mark
+      "telvane.cfg.abc123",          // another program's mkstemp
+  };
+  for (const std::string& name : lookalikes) Put(home.File(name), "keep");
+  Put(home.File("victim"), "keep me");
+  fs::create_symlink(home.File("victim"), profile + ".tvsave-link00");
+  fs::create_directory(profile + ".tvsave-dir000");
+  // A temporary a running save holds is no leftover.
+  Put(profile + ".tvsave-busy00", "being written");
+  const int busy = open((profile + ".tvsave-busy00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(flock(busy, LOCK_EX), 0);
+
+  KRegistry root(KDefaultSettings::Table());
+  KProfile(KString(profile)).Save(root);
+  EXPECT_EQ(Text(Get(profile)).rfind("Registry Version: 1.00", 0), 0u);
+  EXPECT_FALSE(fs::exists(profile + ".tvsave-a1B2c3"));
+  EXPECT_FALSE(fs::exists(profile + ".tvsave-Zz9900"));
+  // Another file's leftover waits for that file's save, or the start-up cleaning.
+  EXPECT_TRUE(fs::exists(home.File("other.cfg.tvsave-q1w2e3")));
+  for (const std::string& name : lookalikes) EXPECT_TRUE(fs::exists(home.File(name))) << name;
+  EXPECT_TRUE(fs::is_symlink(profile + ".tvsave-link00"));
+  EXPECT_EQ(Get(home.File("victim")), "keep me");
+  EXPECT_TRUE(fs::is_directory(profile + ".tvsave-dir000"));
+  EXPECT_TRUE(fs::exists(profile + ".tvsave-busy00"));
+
+  EXPECT_EQ(KAtomicSave::RemoveLeftoversIn(home.Path()), 1);
+  EXPECT_FALSE(fs::exists(home.File("other.cfg.tvsave-q1w2e3")));
+  EXPECT_TRUE(fs::exists(profile + ".tvsave-busy00"));
+  close(busy);
+  EXPECT_EQ(KAtomicSave::RemoveLeftoversIn(home.Path()), 1);
+  for (const std::string& name : lookalikes) EXPECT_TRUE(fs::exists(home.File(name))) << name;
+  EXPECT_EQ(Temporaries(home.Path()),
+            (std::vector<std::string>{"telvane.cfg.tvsave-ab-123", "telvane.cfg.tvsave-abc12",
+                                      "telvane.cfg.tvsave-abc1234", "telvane.cfg.tvsave-dir000",
+                                      "telvane.cfg.tvsave-link00"}));
+  EXPECT_EQ(KAtomicSave::RemoveLeftoversIn(home.File("missing")), 0);
 }
 
 }  // namespace

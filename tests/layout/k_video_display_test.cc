@@ -1,6 +1,7 @@
 #include "layout/k_video_display.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -10,6 +11,7 @@
 #include "render/k_bitmap.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/video_display_fixture.h"
+#include "tests/ports/captured_log.h"
 
 namespace {
 
@@ -374,7 +376,8 @@ TEST_F(KVideoDisplayImageTest, NaturalSizeWithMarginsAndJustification) {
   EXPECT_EQ(display_.PixelAt(24 + 3, 11), kMagenta);
 }
 
-TEST_F(KVideoDisplayImageTest, StretchingFillsTheWindowAndPathsMayBeAbsolute) {
+TEST_F(KVideoDisplayImageTest, StretchingFillsTheWindowAndPathsMayBeAbsoluteWhenAllowed) {
+  TLayoutServices::Get().SetFeedPicPaths(true);
   const std::string draw = "ImageDraw=" + dir_.Path() + "/four.tga";
   display_.Feed(Commands({"ImageStretch=On", "ImageSetup=2,1", draw.c_str()}));
   EXPECT_EQ(Differing(display_, KRect{0, 0, 5, 11}, kRed), 0);
@@ -387,6 +390,35 @@ TEST_F(KVideoDisplayImageTest, StretchingFillsTheWindowAndPathsMayBeAbsolute) {
   EXPECT_EQ(display_.PixelAt(0, 1), kWhite);
   EXPECT_EQ(display_.PixelAt(1, 1), kRed);
   EXPECT_EQ(display_.PixelAt(2, 0), kRed);  // still the stretched picture before
+}
+
+// A stream may name a picture only inside the home, and only a regular
+// file there: a FIFO or a terminal would hold the reader for good.
+TEST_F(KVideoDisplayImageTest, PicturesThatBlockOrLeaveTheHomeDrawNothingAndAreLogged) {
+  const CapturedLog log;
+  ASSERT_EQ(mkfifo((dir_.Path() + "/pipe.tga").c_str(), 0600), 0);
+  const std::string absolute = "ImageDraw=" + dir_.Path() + "/four.tga";
+  for (const char* draw :
+       {"ImageDraw=pipe.tga", "ImageDraw=/dev/ptmx", "ImageDraw=../../etc/passwd",
+        "ImageDraw=..\\four.tga", absolute.c_str()}) {
+    display_.Feed(Commands({draw}));
+    EXPECT_EQ(Differing(display_, KRect{0, 0, 239, 47}, kRed), 240 * 48) << draw;
+  }
+  display_.Feed(Commands({"ImageDraw=four.tga"}));
+  EXPECT_LT(Differing(display_, KRect{0, 0, 239, 47}, kRed), 240 * 48);
+  display_.Feed(Commands({"ImageDraw=/dev/ptmx", "ImageDraw=/dev/ptmx"}));
+  const std::string text = log.Text();
+  const auto count = [&text](const std::string& line) {
+    size_t found = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_EQ(count("Picture \"" + dir_.Path() + "/pipe.tga\" refused: not a regular file"), 1u)
+      << text;
+  EXPECT_EQ(count("Picture \"/dev/ptmx\" from a feed refused"), 2u) << text;
+  EXPECT_EQ(count("Picture \"../../etc/passwd\" from a feed refused"), 1u) << text;
+  EXPECT_EQ(count("Picture \"" + dir_.Path() + "/four.tga\" from a feed refused"), 1u) << text;
 }
 
 TEST_F(KVideoDisplayTest, RotatedCanvasesStoreTheBoardTurned) {

@@ -1,5 +1,6 @@
 // telvane-cli layout, run in-process: dump and build are each other's inverse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -136,6 +137,31 @@ TEST_F(LayoutCliTest, MissingMembersTakeTheDefaultsOfNewObjects) {
   ASSERT_EQ(built.size(), model.size());
   model[4] = 0;
   EXPECT_EQ(built, model);
+}
+
+// A layout read from a FIFO, or naming one as its picture, would hold the
+// tool in a read for good.
+TEST_F(LayoutCliTest, FifosAreRefusedAndNothingWaitsForThem) {
+  ASSERT_EQ(mkfifo(Path("pipe.tln").c_str(), 0600), 0);
+  EXPECT_EQ(Run({"layout", "dump", Path("pipe.tln")}), 1);
+  EXPECT_NE(lastError.find("3002"), std::string::npos) << lastError;
+  EXPECT_EQ(Run({"render", Path("pipe.tln"), "--out", Path("x.png"), "--home", dir.Path()}), 1);
+  EXPECT_EQ(Run({"layout", "build", Path("pipe.tln"), "--out", Path("x.tln")}), 1);
+
+  ASSERT_EQ(mkfifo(Path("pipe.tga").c_str(), 0600), 0);
+  Write("picture.json", R"({"objects": [{"class": "TBitmapObject", "x": 0, "y": 0, "width": 20,
+    "height": 20, "flags": 0, "file": ")" +
+                            Path("pipe.tga") + R"("}]})");
+  ASSERT_EQ(Run({"layout", "build", Path("picture.json"), "--out", Path("picture.tln")}), 0)
+      << lastError;
+  std::string out;
+  ASSERT_EQ(Run({"layout", "dump", Path("picture.tln")}, &out), 0) << lastError;
+  EXPECT_NE(out.find(Path("pipe.tga")), std::string::npos);
+  EXPECT_EQ(Run({"render", Path("picture.tln"), "--out", Path("picture.png"), "--size", "40x30",
+                 "--home", dir.Path()}),
+            0)
+      << lastError;
+  EXPECT_TRUE(std::ifstream(Path("picture.png")).good());
 }
 
 TEST_F(LayoutCliTest, BadInputIsReportedNotWritten) {

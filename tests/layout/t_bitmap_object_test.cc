@@ -1,6 +1,7 @@
 #include "layout/t_bitmap_object.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "sources/t_field.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/ports/captured_log.h"
 #include "tests/render/display_fixture.h"
 #include "tests/render/image_test_support.h"
 
@@ -120,6 +122,57 @@ TEST_F(BitmapObjectTest, DynamicFileNamesComeFromThePatternAndDirectory) {
   EXPECT_EQ(bitmap->Size(), (KPoint{10, 10}));  // 6 × 4, raised to the minimum
   bitmap->SetDynamic(true);
   EXPECT_FALSE(bitmap->SetFile(KString("other.tga")));
+}
+
+// A dynamic picture's name comes from the feed: it may not leave the
+// object's folder, nor name something that would block the reader.
+TEST_F(BitmapObjectTest, AFeedNamesPicturesInsideItsFolderOnly) {
+  const CapturedLog log;
+  WriteTarga(Home("12.tga"), 6, 4, {255, 0, 0});
+  std::filesystem::create_directory(Home("flags"));
+  WriteTarga(Home("flags/12.tga"), 8, 5, {0, 255, 0});
+  ASSERT_EQ(mkfifo(Home("pipe.tga").c_str(), 0600), 0);
+  TBitmapObject* bitmap = NewDynamic();
+  bitmap->SetPattern(KString("%s"));
+  ASSERT_TRUE(bitmap->SetDirectory(KString(Home("flags"))));
+
+  for (const char* name : {"../12.tga", "/etc/passwd", "..\\12.tga"}) {
+    Give(*bitmap, name);
+    EXPECT_TRUE(bitmap->PicturePath().IsEmpty()) << name;
+    EXPECT_EQ(bitmap->CurrentFrame(), nullptr) << name;
+  }
+  Give(*bitmap, "12.tga");
+  ASSERT_NE(bitmap->CurrentFrame(), nullptr);
+  EXPECT_EQ(bitmap->NaturalSize(), (KPoint{8, 5}));
+  // The same refused name again is not logged again.
+  Give(*bitmap, "../12.tga");
+  Give(*bitmap, "../12.tga");
+  EXPECT_EQ(bitmap->CurrentFrame(), nullptr);
+
+  ASSERT_TRUE(bitmap->SetDirectory(KString()));
+  Give(*bitmap, "pipe.tga");
+  EXPECT_EQ(bitmap->PicturePath(), KString(Home("pipe.tga")));
+  EXPECT_EQ(bitmap->CurrentFrame(), nullptr);
+
+  const std::string text = log.Text();
+  const auto count = [&text](const std::string& line) {
+    size_t found = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_EQ(count("Picture \"../12.tga\" from a feed refused"), 2u) << text;
+  EXPECT_EQ(count("Picture \"/etc/passwd\" from a feed refused"), 1u) << text;
+  EXPECT_EQ(count("Picture \"" + Home("pipe.tga") + "\" refused: not a regular file"), 1u) << text;
+
+  // The setting lets a feed name any regular file.
+  TLayoutServices::Get().SetFeedPicPaths(true);
+  ASSERT_TRUE(bitmap->SetDirectory(KString(Home("flags"))));
+  Give(*bitmap, "../12.tga");
+  ASSERT_NE(bitmap->CurrentFrame(), nullptr);
+  EXPECT_EQ(bitmap->NaturalSize(), (KPoint{6, 4}));
+  Give(*bitmap, Home("flags/12.tga").c_str());
+  EXPECT_EQ(bitmap->NaturalSize(), (KPoint{8, 5}));
 }
 
 TEST_F(BitmapObjectTest, OnlyARewrittenFileIsReadAgain) {

@@ -2,6 +2,8 @@
 // and damaged input.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +16,10 @@
 #include "layout/t_text_object.h"
 #include "layout/t_trigger.h"
 #include "layout/t_video_display_object.h"
+#include "render/k_3d_fonts.h"
+#include "render/k_3d_system_font.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/render/display_fixture.h"
 
 namespace {
 
@@ -118,6 +123,8 @@ void Fill(TLayout& layout) {
 }
 
 using LayoutFormatTest = LayoutTest;
+
+const std::string kBoxFont = std::string(TELVANE_TEST_DATA) + "/fonts/telvane-test.ttf";
 
 TEST_F(LayoutFormatTest, AnEmptyLayoutIsNineWords) {
   TLayout layout;
@@ -256,6 +263,62 @@ TEST_F(LayoutFormatTest, OldBitmapRecordsKeepTheirDefaults) {
   EXPECT_EQ(bitmap->Speed(), 100);
   EXPECT_EQ(bitmap->TriggerName(), KString(u"F1"));
   EXPECT_FALSE(bitmap->IsVisible());
+}
+
+// A text object restored at the far edge of the coordinates and as large
+// as a file can say: held where drawing arithmetic stays in range, and
+// drawn without overflow.
+TEST_F(LayoutFormatTest, SizesAndPlacesFromAFileAreHeldWithinReach) {
+  ASSERT_TRUE(K3DFonts::AddFontFile(kBoxFont));
+  K3DFonts fonts;
+  fonts.Append(new K3DSystemFont(KString("Box"), kBoxFont));
+  const auto textRecord = [](int32_t x, int32_t y, int32_t width, int32_t height, int32_t lines,
+                             int32_t spacing) {
+    Bytes bytes;
+    bytes.Int(0x30005).Int(1).Int(0).Int(0x10007).Int(1).Str8("TTextObject");
+    bytes.Int(0x30006).Int(1).Int(0).Int(x).Int(y).Int(width).Int(height).Int(0).Str("");
+    bytes.Int(0).Int(0).Str("").Int(0);
+    bytes.Int(0x30008).Int(0x1000F).Int(20).Color(1).Color(4).Color(4).Str("Box").Color(0);
+    bytes.Int(0).Int(50).Int(100);
+    bytes.Int(2).Str("I I I I").Str("").Int(lines).Int(spacing);
+    bytes.Color(3).Int(0).Int(0);
+    return bytes.Data();
+  };
+  const int32_t kMax = INT32_MAX;
+  const int32_t kMin = INT32_MIN;
+  const struct {
+    int32_t x, y, width, height, lines, spacing;
+  } cases[] = {
+      {0, 0, 60, kMax, 1, 0},         {0, 0, 60, kMax, 3, kMax},      {0, 0, kMax, kMax, 25, kMin},
+      {kMin, kMin, kMax, kMax, 2, 0}, {kMax, kMax, kMax, kMax, 3, 0}, {-5, kMax - 1, 60, 40, 2, 0},
+  };
+  for (const auto& c : cases) {
+    TLayout layout;
+    ASSERT_EQ(Load(layout, textRecord(c.x, c.y, c.width, c.height, c.lines, c.spacing)), 0);
+    const TLayoutObject* text = layout.NextObject(nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(text->Size().x, TLayoutObject::kMaxSide);
+    EXPECT_LE(text->Size().y, TLayoutObject::kMaxSide);
+    EXPECT_LE(std::abs(text->Position().x), TLayoutObject::kMaxCoordinate);
+    EXPECT_LE(std::abs(text->Position().y), TLayoutObject::kMaxCoordinate);
+    DisplayFixture f(64, 48);
+    f.display.SetLayout(&layout, -1);
+    f.display.Redraw();
+    f.display.SetLayout(nullptr, -1);
+  }
+  // Held, not refused: the object near the origin still shows its text.
+  TLayout layout;
+  ASSERT_EQ(Load(layout, textRecord(0, 0, 60, kMax, 1, 0)), 0);
+  EXPECT_EQ(layout.NextObject(nullptr)->Size(), (KPoint{60, TLayoutObject::kMaxSide}));
+  DisplayFixture f(64, 48);
+  f.display.SetLayout(&layout, -1);
+  f.display.Redraw();
+  int inked = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) inked += f.surface.Pixel(x, y) != f.surface.Pixel(63, 47);
+  }
+  EXPECT_GT(inked, 0);
+  f.display.SetLayout(nullptr, -1);
 }
 
 // One object entry with its kind record version changed.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "layout/t_video_display_object.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/ports/captured_log.h"
 
 namespace {
 
@@ -378,6 +382,93 @@ TEST_F(LayoutFileTest, AFailedSaveKeepsThePreviousFile) {
   });
   EXPECT_EQ(layout.Save(TLayout::kSave | TLayout::kSaveAs), 3002);
   EXPECT_EQ(Files(), (std::vector<std::string>{"Folder.tln", "Race.tln"}));
+}
+
+TEST_F(LayoutFileTest, AWriteThatFailsRemovesItsTemporary) {
+  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+    path = KString((dir.Path() + "/Race.tln").c_str());
+    return true;
+  });
+  TLayout layout;
+  ASSERT_EQ(layout.MakeUntitled(), 0);
+  ASSERT_EQ(layout.Save(TLayout::kSave), 0);
+  const std::string before = Read("Race.tln");
+  for (int i = 0; i < 20; ++i) layout.NewObject(TLayoutServices::kText);
+  // A file size limit makes the write come up short, as a full disk would.
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = limit;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int code = layout.Save(TLayout::kSave);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, 3005);
+  EXPECT_EQ(Read("Race.tln"), before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"Race.tln"});
+}
+
+// A save killed half-way leaves its temporary beside the layout; the next
+// save of that layout clears it, and nothing that only looks like one.
+TEST_F(LayoutFileTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+    path = KString((dir.Path() + "/Race.tln").c_str());
+    return true;
+  });
+  const std::vector<std::string> kept = {"Other.tln.tvsave-k1l2m3", "Race.tln.Ab12Cd",
+                                         "Race.tln.tvsave-Ab12C", "Race.tln.tvsave-x"};
+  for (const std::string& name : kept) std::ofstream(dir.Path() + "/" + name) << "keep";
+  std::ofstream(dir.Path() + "/Race.tln.tvsave-Ab12Cd") << std::string(4096, 'x');
+  std::ofstream(dir.Path() + "/Race.tln.tvsave-000000") << "half";
+  TLayout layout;
+  ASSERT_EQ(layout.MakeUntitled(), 0);
+  ASSERT_EQ(layout.Save(TLayout::kSave), 0);
+  std::vector<std::string> expected = kept;
+  expected.push_back("Race.tln");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Files(), expected);
+  EXPECT_EQ(Read("Race.tln").size(), 36u);
+}
+
+TEST_F(LayoutFileTest, AFifoOrADeviceIsNoLayoutAndNothingWaitsForIt) {
+  const CapturedLog log;
+  ASSERT_EQ(mkfifo((dir.Path() + "/pipe.tln").c_str(), 0600), 0);
+  TLayout layout;
+  KFile fifo(dir.File("pipe.tln"));
+  EXPECT_EQ(layout.Load(fifo, TLayout::kLoadContent), 3002);
+  EXPECT_TRUE(layout.File().Path().IsEmpty());
+  KFile terminal(KString("/dev/ptmx"));
+  EXPECT_EQ(layout.Load(terminal, TLayout::kLoadContent), 3002);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("Layout \"" + dir.Path() + "/pipe.tln\" refused: not a regular file"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Layout \"/dev/ptmx\" refused"), std::string::npos) << text;
+}
+
+// A picture named in the layout file by whoever made it loads as before,
+// from any folder, but only when it is a regular file.
+TEST_F(LayoutFileTest, ABitmapNamingAFifoLoadsWithoutItsPicture) {
+  const CapturedLog log;
+  const std::string fifo = dir.Path() + "/pipe.tga";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TLayout source;
+  auto* bitmap = static_cast<TBitmapObject*>(source.NewObject(TLayoutServices::kBitmap));
+  bitmap->SetFile(KString(fifo));
+  EXPECT_EQ(bitmap->CurrentFrame(), nullptr);
+  ASSERT_EQ(source.SaveTo(dir.File("pipe-picture.tln")), 0);
+
+  TLayout layout;
+  KFile file(dir.File("pipe-picture.tln"));
+  ASSERT_EQ(layout.Load(file, TLayout::kLoadContent), 0);
+  const auto* loaded = static_cast<const TBitmapObject*>(layout.NextObject(nullptr));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->File(), KString(fifo));
+  EXPECT_EQ(loaded->CurrentFrame(), nullptr);
+  EXPECT_NE(log.Text().find("Picture \"" + fifo + "\" refused: not a regular file"),
+            std::string::npos)
+      << log.Text();
 }
 
 TEST_F(LayoutFileTest, LoadTakesThePathOnlyOnSuccess) {

@@ -45,6 +45,20 @@ TEST(TDisplayGeometry, ScreensShareTheWidthWithTheWiderOnesLast) {
   EXPECT_EQ(g.geometry.ScreenWidth(0), 1000);
 }
 
+TEST(TDisplayGeometry, NoMoreScreensThanColumns) {
+  Geometry g(200, 30);
+  g.Set(u"\\Display\\Screens", 2147483647);
+  EXPECT_EQ(g.geometry.ScreenCount(), 200);
+  EXPECT_EQ(g.geometry.ScreenWidth(0), 1);
+  EXPECT_EQ(g.geometry.ScreenWidth(199), 1);
+  EXPECT_EQ(g.geometry.ScreenWidth(200), 0);
+  g.Set(u"\\Display\\Rotate", 1);  // the columns of the turned layout
+  EXPECT_EQ(g.geometry.ScreenCount(), 30);
+  Geometry none(0, 0);
+  none.Set(u"\\Display\\Screens", 2147483647);
+  EXPECT_EQ(none.geometry.ScreenCount(), 1);
+}
+
 TEST(TDisplayGeometry, LogoSitsInItsCornerWithAMarginOfATwentyFifthOfTheWidth) {
   Geometry g(640, 480);
   EXPECT_EQ(g.geometry.LogoRect(), (KRect{25, 403, 200, 454}));

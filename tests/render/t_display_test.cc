@@ -327,6 +327,32 @@ TEST(TDisplayScroll, ExactCadenceKeepsTheAverageSpeed) {
   EXPECT_EQ(steps, 17);
 }
 
+TEST(TDisplayLayout, TheMostScreensASettingCanNameStillDrawOneBandEach) {
+  // Once a loop over two thousand million screens per band: it never ended.
+  DisplayFixture f(200, 20, {{u"\\Display\\Screens", 2147483647}});
+  FakeContent layout;
+  layout.boxes.push_back({KRect{0, 0, 0, 19}, kGreen});
+  f.display.SetLayout(&layout, -1);
+  f.display.Redraw();
+  // Two hundred screens of one column each, every one a copy of column 0.
+  for (int x = 0; x < 200; ++x) ASSERT_EQ(f.surface.Pixel(x, 10), kGreen) << x;
+  EXPECT_EQ(layout.bands.size(), 1u);
+}
+
+TEST(TDisplayScroll, TheLongestDelaysWaitWithoutOverflow) {
+  DisplayFixture f(100, 10,
+                   {{u"\\Display\\Scroll\\Mode", 1},
+                    {u"\\Display\\Scroll\\Start", 2147483647},
+                    {u"\\Display\\Scroll\\Delay", 2147483647}});
+  FakeContent layout;
+  f.display.SetLayout(&layout, -1);
+  f.display.Redraw();
+  EXPECT_GT(f.display.MillisecondsToNextWork(), 0);
+  f.AdvanceMs(1000);
+  f.display.Tick();
+  EXPECT_GT(f.display.MillisecondsToNextWork(), 0);
+}
+
 }  // namespace
 
 namespace {
@@ -393,6 +419,33 @@ TEST_F(TextBlock, ThreeLinesSpreadOverTheRectangleBreakingAtSpaces) {
   EXPECT_EQ(second.top - first.top, 55);
   EXPECT_EQ(third.top - second.top, 55);
   EXPECT_EQ(second.left, first.left);
+}
+
+TEST_F(TextBlock, RectanglesAsTallAndWideAsCoordinatesGoPlaceWithoutOverflow) {
+  DisplayFixture f(100, 60);
+  // Line spacing of a rectangle 2^31 - 1 tall: the next line lies past
+  // every coordinate and is not placed.
+  for (const int lines : {1, 2, 3}) {
+    for (const int justification : {0, 1, 2}) {
+      Block block = Make(KRect{0, 0, 99, INT32_MAX - 1}, "I I I", justification, lines);
+      f.display.SetLayout(&block, -1);
+      f.display.Redraw();
+      f.display.SetLayout(nullptr, -1);
+    }
+  }
+  Block block = Make(KRect{0, INT32_MIN, 99, INT32_MAX}, "I I I", 0, 3);
+  f.display.SetLayout(&block, -1);
+  f.display.Redraw();
+  f.display.SetLayout(nullptr, -1);
+  Block wide = Make(KRect{INT32_MIN, 0, INT32_MAX, 59}, "I", 2, 1);
+  f.display.SetLayout(&wide, -1);
+  f.display.Redraw();
+  f.display.SetLayout(nullptr, -1);
+  // A rectangle in reach still draws its first line.
+  Block tall = Make(KRect{0, 0, 99, INT32_MAX - 1}, "I", 0, 2);
+  f.display.SetLayout(&tall, -1);
+  f.display.Redraw();
+  EXPECT_FALSE(Ink(f.surface, KRect{0, 0, 99, 59}, kBlue).IsEmpty());
 }
 
 TEST_F(TextBlock, JustificationPlacesTheFittedWidth) {

@@ -326,13 +326,22 @@ int Dump() {
 int Build() {
   json document;
   {
-    std::ifstream in(options.json, std::ios::binary);
-    if (!in) {
-      std::cerr << "telvane-cli layout build: cannot read " << options.json << "\n";
+    // Through KFile, so that a FIFO or a device is refused instead of waited on.
+    std::string text;
+    try {
+      KFile in(KString(std::string_view(options.json)));
+      in.Open(KFile::kRead, KFile::kOpenExisting);
+      const int64_t size = in.Size();
+      if (size > INT32_MAX) throw KXStream(KErrors::kFileRead, 0);
+      text.resize(static_cast<size_t>(size));
+      in.Read(text.data(), static_cast<int>(size));
+    } catch (const KX& error) {
+      std::cerr << "telvane-cli layout build: cannot read " << options.json << " (" << error.Code()
+                << ")\n";
       return 1;
     }
     try {
-      document = json::parse(in);
+      document = json::parse(text);
     } catch (const json::exception& error) {
       std::cerr << "telvane-cli layout build: " << options.json << ": " << error.what() << "\n";
       return 1;
