@@ -24,6 +24,7 @@
 #include "base/k_file_extension.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
+#include "config/k_atomic_save.h"
 #include "config/k_default_settings.h"
 #include "config/k_language_files.h"
 #include "config/k_profile.h"
@@ -284,6 +285,8 @@ void TZApplication::CreateLog() {
   // A home named on the command line may not exist yet; the log and the
   // profile need it.
   if (!KFile(home_).DirectoryExists()) programFile_.CreateDirectories();
+  // What saves killed in an earlier run left beside their files.
+  KAtomicSave::RemoveLeftoversIn(home_.ToUtf8());
   log_ = std::make_unique<KLog>();
   const int32_t logSize = registry_->LookupInt(KString("\\General\\LogSize"),
                                                static_cast<int32_t>(KLog::kDefaultMaxBytes));

@@ -134,6 +134,8 @@ bool TSource::LoadScript(KString* why) {
           why->Append(Quoted(near.Name()));
           why->Append(u" differs only in case");
         }
+      } else if (file.OpenFailure() == KFile::kNotRegularFile) {
+        why->Append(u" is not a regular file");
       } else {
         why->Append(u" cannot be read (");
         why->AppendInt(error.Code());
