@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -342,9 +343,13 @@ void TZControl::Tick() {
 
 TZLayoutMDI* TZControl::ActiveLayoutWindow() const {
   // The current window stays current while the frame itself is inactive.
-  auto* current = static_cast<TZLayoutMDI*>(MdiArea()->currentSubWindow());
+  // It may be one being destroyed, no longer a layout window: compared as
+  // what it is before it is taken for one.
+  const QMdiSubWindow* current = MdiArea()->currentSubWindow();
   if (current == nullptr) return nullptr;
-  return std::find(windows_.begin(), windows_.end(), current) != windows_.end() ? current : nullptr;
+  for (TZLayoutMDI* window : windows_)
+    if (window == current) return window;
+  return nullptr;
 }
 
 void TZControl::ActivateLayoutWindow(TZLayoutMDI* window) {
