@@ -143,7 +143,7 @@ void TZApplication::StartDdeServer() {
   if (!listening) {
     commandServer_.reset();
     std::cerr << "telvane: no external commands: " << error << "\n";
-    ReportError(1002);
+    ReportError(1002, -1, KString(error.c_str()));
     return;
   }
   // The loop sleeps between passes; a client wakes it. While clients are
@@ -225,7 +225,7 @@ void TZApplication::LoadSettings() {
     settingsLoaded_ = profile.Load(*registry_);
     if (settingsLoaded_) settingsEncoding_ = profile.Encoding();
   } catch (const KX&) {
-    ReportError(6001);
+    ReportError(6001, -1, settingsFile_.Path());
   }
 }
 
@@ -457,7 +457,7 @@ void TZApplication::SaveSettings() {
   try {
     profile.Save(*registry_);
   } catch (const KX&) {
-    ReportError(6002);
+    ReportError(6002, -1, settingsFile_.Path());
   }
 }
 

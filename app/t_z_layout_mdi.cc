@@ -96,7 +96,7 @@ void TZLayoutMDI::OnActivated() {
 bool TZLayoutMDI::Save(bool askForName) {
   const int code = layout_->Save(TLayout::kSave | (askForName ? TLayout::kSaveAs : 0));
   if (code != 0) {
-    if (code != kCancelled) application_.ReportError(code);
+    if (code != kCancelled) application_.ReportError(code, -1, layout_->File().Path());
     return false;
   }
   layout_->ClearModified();

@@ -76,9 +76,11 @@ TEST(KCommandServer, ReplacesALeftoverSocketButNeverALiveOne) {
   const std::string folder = home.Path() + "/run";
   std::string error;
   KCommandServer first;
-  ASSERT_TRUE(first.Listen(folder, [](const std::string&) { return true; }, error));
+  ASSERT_TRUE(first.Listen(
+      folder, [](const std::string&) { return true; }, error));
   KCommandServer second;
-  EXPECT_FALSE(second.Listen(folder, [](const std::string&) { return true; }, error));
+  EXPECT_FALSE(second.Listen(
+      folder, [](const std::string&) { return true; }, error));
   EXPECT_NE(error.find("in use"), std::string::npos);
   EXPECT_EQ(Ask(first, KCommandServer::SocketPath(folder), "x"), "ACK");
 
@@ -93,7 +95,9 @@ TEST(KCommandServer, ReplacesALeftoverSocketButNeverALiveOne) {
   close(stale);  // the file stays behind
   ASSERT_EQ(access(path.c_str(), F_OK), 0);
   KCommandServer third;
-  EXPECT_TRUE(third.Listen(folder, [](const std::string&) { return true; }, error)) << error;
+  EXPECT_TRUE(third.Listen(
+      folder, [](const std::string&) { return true; }, error))
+      << error;
   EXPECT_EQ(Ask(third, path, "y"), "ACK");
 }
 
@@ -105,7 +109,9 @@ TEST(KCommandServer, RefusesAFolderOthersCouldUse) {
   KCommandServer server;
   std::string error;
   // An open folder of the user's own is closed again; a file is refused.
-  ASSERT_TRUE(server.Listen(folder, [](const std::string&) { return true; }, error)) << error;
+  ASSERT_TRUE(server.Listen(
+      folder, [](const std::string&) { return true; }, error))
+      << error;
   struct stat info {};
   ASSERT_EQ(stat(folder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -114,7 +120,8 @@ TEST(KCommandServer, RefusesAFolderOthersCouldUse) {
   FILE* made = std::fopen(file.c_str(), "w");
   ASSERT_NE(made, nullptr);
   std::fclose(made);
-  EXPECT_FALSE(server.Listen(file, [](const std::string&) { return true; }, error));
+  EXPECT_FALSE(server.Listen(
+      file, [](const std::string&) { return true; }, error));
 }
 
 TEST(KCommandServer, ClientWithoutServerFailsClearly) {

@@ -37,12 +37,11 @@ const std::string kDemo = std::string(TELVANE_TEST_DATA) + "/../../assets/demo/"
 // One page of the demo board: the text changes with `n`.
 std::string Page(int n) {
   std::string page = "\x02V";
-  const std::string commands[] = {
-      "LayoutSetup=19,9",   "LayoutBackColor=0,0,64", "FontFaceColor=Yellow",
-      "TextSetup=19,3,0,0", "TextJustify=Center",     "TextDraw=PAGE " + std::to_string(n),
-      "LayoutFlush"};
-  for (const std::string& command : commands)
-    page += "\x12" + command + "\x14";
+  const std::string commands[] = {"LayoutSetup=19,9",     "LayoutBackColor=0,0,64",
+                                  "FontFaceColor=Yellow", "TextSetup=19,3,0,0",
+                                  "TextJustify=Center",   "TextDraw=PAGE " + std::to_string(n),
+                                  "LayoutFlush"};
+  for (const std::string& command : commands) page += "\x12" + command + "\x14";
   return page + "\x04\x03";
 }
 
@@ -74,7 +73,8 @@ class DialogsOnX : public ::testing::Test {
     profile += "\\Sources\\1\\Name:String,1=Pool\n\\Sources\\1\\Script:String,1=Chronvale.rss\n";
     profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port_) + "\n";
     profile += "\\Sources\\1\\CharMode:Int,1,,=0\n";
-    profile += "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n\\Layout\\Open\\1:String=Board.tln\n";
+    profile +=
+        "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n\\Layout\\Open\\1:String=Board.tln\n";
     TestHome::WriteFile(home_->InHome("telvane.cfg"), profile);
   }
   void TearDown() override { home_.reset(); }
