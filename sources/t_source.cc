@@ -166,13 +166,15 @@ void TSource::ApplyCharMode() {
 void TSource::SetPort(const KString& spec) {
   spec_ = spec;
   port_ = owner_.PortMenu().Make(spec, std::move(port_));
+  bool opened = false;
   try {
-    port_->SetSpec(spec);
+    opened = port_->SetSpec(spec);
   } catch (const KX&) {
     // Not connected until the setting changes (a TCP port retries by itself).
   }
   ApplyCharMode();
-  if (!port_->IsOpen()) ReportPortProblem();
+  // A listener waiting for its console has opened; only a refusal is news.
+  if (!opened) ReportPortProblem();
 }
 
 void TSource::ReportPortProblem() {

@@ -271,9 +271,12 @@ TEST(TelvaneControl, DemoLayoutsMatchTheDemoScriptAndFeed) {
     EXPECT_NE(feed.find(std::string("Command=LayoutDraw;Name=") + name), std::string::npos) << name;
     EXPECT_NE(profile.find(std::string("String=") + name + ".tln"), std::string::npos) << name;
   }
+  // Every trigger is fired by the feed, or by the feed going quiet.
   for (const std::string& trigger : triggers)
-    EXPECT_NE(feed.find("Command=Trigger;Name=" + trigger), std::string::npos) << trigger;
-  EXPECT_EQ(triggers, (std::vector<std::string>{"Go", "Podium"}));
+    EXPECT_TRUE(feed.find("Command=Trigger;Name=" + trigger) != std::string::npos ||
+                profile.find("StaleTrigger:String=" + trigger + "\n") != std::string::npos)
+        << trigger;
+  EXPECT_EQ(triggers, (std::vector<std::string>{"Go", "NoData", "Podium", "NoData"}));
   EXPECT_NE(profile.find("\\Layout\\RestoreOpen:Int=3"), std::string::npos);
 }
 
