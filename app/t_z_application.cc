@@ -38,7 +38,7 @@
 #include "layout/t_layout_object.h"
 #include "layout/t_layout_services.h"
 #include "ports/k_command_server.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "ports/k_serial_port_info.h"
 #include "ports/k_socket.h"
 #include "render/k_3d_fonts.h"

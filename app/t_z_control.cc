@@ -35,7 +35,7 @@
 #include "layout/t_layout.h"
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "sources/t_source_command.h"
 #include "sources/t_sources.h"
 

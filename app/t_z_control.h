@@ -7,7 +7,7 @@
 
 #include "base/k_string.h"
 #include "gui/k_z_control.h"
-#include "ports/k_log_throttle.h"
+#include "base/k_log_throttle.h"
 #include "sources/t_source_command.h"
 
 class KRGroup;

@@ -19,7 +19,7 @@
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
 #include "layout/t_wait_cursor_scope.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "sources/t_definition_index.h"
 
 namespace {

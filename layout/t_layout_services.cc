@@ -8,7 +8,7 @@
 #include "layout/t_layout.h"
 #include "layout/t_text_object.h"
 #include "layout/t_video_display_object.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "ports/k_periodic_task.h"
 #include "sources/t_sources.h"
 

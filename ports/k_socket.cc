@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "ports/k_log.h"
+#include "base/k_log.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "ports/k_periodic_task.h"
 #include "ports/k_port_config.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/k_file.h"
 #include "base/k_x.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "render/k_3d_color_ramp.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_color_table.h"

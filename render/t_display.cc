@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "config/k_r_group.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "render/k_3d_font_info.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_bitmap.h"

@@ -4,7 +4,7 @@
 
 #include "base/k_string.h"
 #include "config/k_r_group.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 
 TScriptSettings TScriptSettings::FromRegistry(KRGroup& root) {
   TScriptSettings settings;

@@ -16,7 +16,7 @@
 #include "config/k_r_int.h"
 #include "config/k_r_string.h"
 #include "ports/k_debug_port.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "ports/k_port_config.h"
 #include "ports/k_serial_port_info.h"
 #include "sources/t_script_reader.h"

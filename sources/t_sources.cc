@@ -11,7 +11,7 @@
 #include "config/k_r_group.h"
 #include "config/k_r_int.h"
 #include "config/k_r_string.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_port_settings.h"

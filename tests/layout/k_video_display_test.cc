@@ -11,7 +11,7 @@
 #include "render/k_bitmap.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/video_display_fixture.h"
-#include "tests/ports/captured_log.h"
+#include "tests/base/captured_log.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "sources/t_field.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/layout_fixture.h"
-#include "tests/ports/captured_log.h"
+#include "tests/base/captured_log.h"
 #include "tests/render/display_fixture.h"
 #include "tests/render/image_test_support.h"
 

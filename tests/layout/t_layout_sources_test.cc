@@ -17,7 +17,7 @@
 #include "sources/t_sources.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/ports/loopback.h"
-#include "tests/ports/temp_home.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/free_port.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "layout/t_video_display_object.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/layout_fixture.h"
-#include "tests/ports/captured_log.h"
+#include "tests/base/captured_log.h"
 
 namespace {
 

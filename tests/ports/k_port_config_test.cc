@@ -11,7 +11,7 @@
 #include "ports/k_serial_port.h"
 #include "ports/k_tcp_socket.h"
 #include "ports/k_udp_socket.h"
-#include "tests/ports/captured_log.h"
+#include "tests/base/captured_log.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ports/k_serial_line.h"
 #include "ports/k_serial_port_info.h"
 #include "pty_pair.h"
-#include "temp_home.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "base/k_stream_menu.h"
 #include "loopback.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_tcp_socket.h"
 #include "ports/k_udp_socket.h"
-#include "temp_home.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
-#include "ports/k_log.h"
+#include "base/k_log.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_color_table.h"
 #include "tests/base/temp_dir.h"

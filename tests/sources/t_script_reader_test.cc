@@ -11,7 +11,7 @@
 #include "sources/t_field_string_processor.h"
 #include "sources/t_fields.h"
 #include "sources/t_script_settings.h"
-#include "tests/ports/captured_log.h"
+#include "tests/base/captured_log.h"
 
 namespace {
 

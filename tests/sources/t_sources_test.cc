@@ -24,10 +24,10 @@
 #include "sources/t_field.h"
 #include "sources/t_field_string_processor.h"
 #include "sources/t_fields.h"
-#include "tests/ports/captured_log.h"
+#include "tests/base/captured_log.h"
 #include "tests/ports/loopback.h"
 #include "tests/ports/pty_pair.h"
-#include "tests/ports/temp_home.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

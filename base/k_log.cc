@@ -1,4 +1,4 @@
-#include "ports/k_log.h"
+#include "base/k_log.h"
 
 #include <time.h>
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <string>
 
-#include "ports/k_log.h"
-#include "tests/ports/temp_home.h"
+#include "base/k_log.h"
+#include "tests/support/temp_home.h"
 
 // The process-wide log, written to a file of its own for as long as this
 // lives, so a test can read what the code under it logged.

@@ -1,4 +1,4 @@
-#include "ports/k_log_throttle.h"
+#include "base/k_log_throttle.h"
 
 uint64_t KLogThrottle::Hash(const KString& text) {
   uint64_t hash = 14695981039346656037ull;

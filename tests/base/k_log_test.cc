@@ -1,4 +1,4 @@
-#include "ports/k_log.h"
+#include "base/k_log.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "temp_home.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ports/k_log_throttle.h"
+#include "base/k_log_throttle.h"
 
 #include <gtest/gtest.h>
 
