@@ -36,6 +36,7 @@ void KStream::ResetTextState() {
   direction_ = kDirectionNone;
   hasPeeked_ = false;
   pendingByte_ = -1;
+  pendingByte2_ = -1;
   partialCount_ = 0;
   pendingLowSurrogate_ = 0;
   pendingHighSurrogate_ = 0;
@@ -133,7 +134,8 @@ void KStream::SetWriteEncoding(int encoding) {
 bool KStream::NextByte(uint8_t& byte) {
   if (pendingByte_ >= 0) {
     byte = static_cast<uint8_t>(pendingByte_);
-    pendingByte_ = -1;
+    pendingByte_ = pendingByte2_;
+    pendingByte2_ = -1;
     return true;
   }
   if (blockPosition_ < blockCount_) {
@@ -227,6 +229,7 @@ bool KStream::DecodeChar(char16_t& out) {
     case kEncodingAuto: {
       uint8_t first = 0;
       if (!NextByte(first)) return false;
+      if (first == 0xEF) return DecodeAfterUtf8Mark(out);
       if (first != 0xFF && first != 0xFE) {
         SetReadEncoding(kEncoding8Bit);
         out = first;
@@ -265,6 +268,37 @@ bool KStream::DecodeChar(char16_t& out) {
       return true;
     }
   }
+}
+
+bool KStream::DecodeAfterUtf8Mark(char16_t& out) {
+  // EF BB BF opens UTF-8 text; anything else is one byte per character,
+  // and the bytes read to tell are handed back.
+  out = 0xEF;
+  uint8_t second = 0;
+  uint8_t third = 0;
+  bool have = false;
+  try {
+    have = NextByte(second);
+  } catch (const KX&) {
+  }
+  SetReadEncoding(kEncoding8Bit);
+  if (!have) return true;
+  if (second != 0xBB) {
+    pendingByte_ = second;
+    return true;
+  }
+  have = false;
+  try {
+    have = NextByte(third);
+  } catch (const KX&) {
+  }
+  if (have && third == 0xBF) {
+    SetReadEncoding(kEncodingMultiByte);
+    return DecodeMultiByte(out);
+  }
+  pendingByte_ = second;
+  if (have) pendingByte2_ = third;
+  return true;
 }
 
 char16_t KStream::ReadChar() {
@@ -464,7 +498,12 @@ int KStream::WriteChar(int ch) {
 }
 
 void KStream::WriteByteOrderMark() {
-  if (ResolvedWriteEncoding() == kEncoding16Bit) WriteUInt16(0xFEFF);
+  const int encoding = ResolvedWriteEncoding();
+  if (encoding == kEncoding16Bit) WriteUInt16(0xFEFF);
+  if (encoding == kEncodingMultiByte) {
+    static constexpr uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
+    Write(kMark, sizeof kMark);
+  }
 }
 
 void KStream::WriteInt32(int32_t value) {

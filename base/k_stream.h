@@ -130,6 +130,8 @@ class KStream {
   bool DecodeChar(char16_t& out);
   bool DecodeUnit16(char16_t& out);
   bool DecodeMultiByte(char16_t& out);
+  // The automatic encoding after a first byte EF.
+  bool DecodeAfterUtf8Mark(char16_t& out);
   bool NextByte(uint8_t& byte);
   // One character with the line-end rules applied; false as the decoders.
   bool TakeChar(char16_t& out);
@@ -155,6 +157,8 @@ class KStream {
   // sequence), the low half of a surrogate pair still to deliver, and the
   // high half written but not yet paired.
   int pendingByte_ = -1;
+  // A second byte handed back, after pendingByte_ (a UTF-8 mark that was not one).
+  int pendingByte2_ = -1;
   // A UTF-8 sequence cut off by the end of the data so far; a live port may
   // deliver the rest later.
   uint8_t partial_[4] = {};

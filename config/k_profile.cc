@@ -45,8 +45,10 @@ void KProfile::Save(KRGroup& root) const {
   KAtomicSave save(path_);
   KBufferedFile& file = save.Begin();
   try {
-    file.SetWriteEncoding(encoding_ == KStream::kEncodingAuto ? KStream::kEncoding16Bit
-                                                              : encoding_);
+    // Whatever it was read in, a profile is written as UTF-8 with its mark
+    // and LF line ends, so ordinary tools read and edit it.
+    file.SetWriteEncoding(KStream::kEncodingMultiByte);
+    file.SetWriteLineMode(KStream::kLineLF);
     file.WriteByteOrderMark();
     Write(root, file);
     save.Commit();

@@ -39,8 +39,9 @@ std::vector<std::string> HomeFiles(const TestHome& home) {
 // The profile's lines are in tree order: each top-level group before the next.
 void ExpectFullProfile(const std::string& path) {
   const std::string bytes = TestHome::ReadFile(path);
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << "16-bit with its byte-order mark";
+  ASSERT_GE(bytes.size(), 3u);
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << "UTF-8 with its byte-order mark";
+  EXPECT_EQ(bytes.find('\r'), std::string::npos) << "LF line ends";
   const std::string text = TestHome::ReadProfileText(path);
   EXPECT_EQ(text.rfind("Registry Version: 1.00\n", 0), 0u);
   size_t last = 0;
@@ -102,7 +103,7 @@ TEST(TZApplication, EmptyProfileKeepsDefaultsAndIsRewrittenInFull) {
   ExpectFullProfile(home.InHome("telvane.cfg"));
 }
 
-TEST(TZApplication, ReadProfileKeepsItsValuesAndItsEncoding) {
+TEST(TZApplication, ReadProfileKeepsItsValuesAndIsWrittenBackAsUtf8) {
   TestHome home;
   TestHome::WriteFile(home.InHome("telvane.cfg"),
                       "Registry Version: 1.00\n\\Display\\Width:Int,1,,=800\n"
@@ -116,8 +117,8 @@ TEST(TZApplication, ReadProfileKeepsItsValuesAndItsEncoding) {
   EXPECT_EQ(width, 800);
   EXPECT_TRUE(run.app->SettingsLoaded());
   EXPECT_EQ(run.app->SettingsEncoding(), KStream::kEncoding8Bit);
-  EXPECT_NE(static_cast<unsigned char>(TestHome::ReadFile(home.InHome("telvane.cfg"))[0]), 0xFF)
-      << "written back in 8 bits";
+  EXPECT_EQ(TestHome::ReadFile(home.InHome("telvane.cfg")).substr(0, 3), "\xEF\xBB\xBF")
+      << "written back as UTF-8";
   const std::string text = TestHome::ReadProfileText(home.InHome("telvane.cfg"));
   EXPECT_EQ(text.rfind("Registry Version: 1.00\n", 0), 0u);
   EXPECT_NE(text.find("\\Display\\Width:Int,1,,=800\n"), std::string::npos);

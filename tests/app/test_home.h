@@ -55,8 +55,9 @@ class TestHome {
   // A profile as text with "\n" line ends: a 16-bit file without its
   // byte-order mark (non-ASCII as "?"), an 8-bit one as it is.
   static std::string ReadProfileText(const std::string& path) {
-    const std::string bytes = ReadFile(path);
+    std::string bytes = ReadFile(path);
     std::string text;
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
       for (size_t i = 2; i + 1 < bytes.size(); i += 2) {

@@ -53,10 +53,9 @@ std::vector<std::string> Temporaries(const std::string& directory) {
   return names;
 }
 
+// A saved profile's text without its UTF-8 mark.
 std::string Text(const std::string& bytes) {
-  std::string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
-  return text;
+  return bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? bytes.substr(3) : std::string();
 }
 
 TEST(KAtomicSave, ASymlinkedProfileIsWrittenThroughToItsTargetWithItsMode) {

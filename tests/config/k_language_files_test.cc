@@ -194,24 +194,47 @@ TEST(Profile, SaveAndLoadThroughAFile) {
   EXPECT_FALSE(profile.Load(root));  // empty: a first run too
   root.Apply(u"Display\\Width:Int=1280");
   profile.Save(root);
+  root.Apply(u"Sources\\1\\:=");
+  root.Apply(u"Sources\\1\\Name:String=Bassin fran\u00e7ais \u6c60");
+  profile.Save(root);
+  // UTF-8 with its mark and LF line ends, readable by any tool.
   const std::string bytes = Get(home.File("telvane.cfg"));
-  EXPECT_EQ(bytes.substr(0, 6), std::string("\xFF\xFER\0e\0", 6));
-  EXPECT_NE(bytes.find(std::string("\r\0\n\0", 4)), std::string::npos);
-  EXPECT_EQ(bytes.find(std::string("S\0t\0r\0i\0n\0g\0s\0\\\0", 16)), std::string::npos);
+  EXPECT_EQ(bytes.rfind("\xEF\xBB\xBFRegistry Version: 1.00\n\\", 0), 0u) << bytes.substr(0, 40);
+  EXPECT_EQ(bytes.find('\r'), std::string::npos);
+  EXPECT_NE(bytes.find("Name:String,1=Bassin fran\xC3\xA7" "ais \xE6\xB1\xA0\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("Strings\\"), std::string::npos);
 
   KRegistry next(KDefaultSettings::Table());
   KProfile reader(path);
   ASSERT_TRUE(reader.Load(next));
-  EXPECT_EQ(reader.Encoding(), KStream::kEncoding16Bit);
+  EXPECT_EQ(reader.Encoding(), KStream::kEncodingMultiByte);
   EXPECT_EQ(next.LookupInt(u"\\Display\\Width", 0), 1280);
+  EXPECT_EQ(next.LookupText(u"\\Sources\\1\\Name"), KString(u"Bassin fran\u00e7ais \u6c60"));
+  // Written again, the same bytes.
+  reader.Save(next);
+  EXPECT_EQ(Get(home.File("telvane.cfg")), bytes);
 
-  // Read 8-bit, written back 8-bit.
+  // Profiles of earlier versions, 8-bit or UTF-16, load as before and are
+  // written back as UTF-8.
   Put(home.File("telvane.cfg"), "Registry Version: 1.00\r\n\\Display\\Width:Int,1,,=1\r\n");
   KProfile eight(path);
   ASSERT_TRUE(eight.Load(next));
   EXPECT_EQ(eight.Encoding(), KStream::kEncoding8Bit);
+  EXPECT_EQ(next.LookupInt(u"\\Display\\Width", 0), 1);
   eight.Save(next);
-  EXPECT_EQ(Get(home.File("telvane.cfg")).substr(0, 24), "Registry Version: 1.00\r\n");
+  EXPECT_EQ(Get(home.File("telvane.cfg")).substr(0, 27), "\xEF\xBB\xBFRegistry Version: 1.00\n\\");
+  std::string sixteenBytes = "\xFF\xFE";
+  for (char ch : std::string("Registry Version: 1.00\r\n\\Display\\Width:Int=7\r\n")) {
+    sixteenBytes += ch;
+    sixteenBytes += '\0';
+  }
+  Put(home.File("telvane.cfg"), sixteenBytes);
+  KProfile sixteen(path);
+  ASSERT_TRUE(sixteen.Load(next));
+  EXPECT_EQ(sixteen.Encoding(), KStream::kEncoding16Bit);
+  EXPECT_EQ(next.LookupInt(u"\\Display\\Width", 0), 7);
+  sixteen.Save(next);
+  EXPECT_EQ(Get(home.File("telvane.cfg")).substr(0, 27), "\xEF\xBB\xBFRegistry Version: 1.00\n\\");
   EXPECT_FALSE(std::filesystem::exists(home.File("telvane.cfg.new")));
 
   // A save that cannot be made leaves the old file alone.
