@@ -69,6 +69,11 @@ void TFields::FeedCharacter(char16_t ch) {
     return;
   }
   buffer_.Append(ch);
+  if (restart_ && BodyEndsWithHeader()) {
+    buffer_.Clear();
+    WriteEvent(u"HDR");
+    return;
+  }
   if (bodyLength_ >= 0) {
     if (buffer_.Length() >= bodyLength_) CompletePacket();
     return;
@@ -95,7 +100,62 @@ void TFields::FeedCharacter(char16_t ch) {
   CompletePacket();
 }
 
+bool TFields::BodyEndsWithHeader() {
+  const int headerLength = header_.Length();
+  if (headerLength <= 0 || buffer_.Length() < headerLength) return false;
+  const std::u16string_view tail =
+      buffer_.View().substr(static_cast<size_t>(buffer_.Length() - headerLength));
+  if (header_.Process().IsEmpty()) return tail == header_.Name().View();
+  int pos = 0;
+  header_.Extract(tail, pos, processor_, buffer_.Capacity());
+  return header_.Matched() && header_.Value() == header_.Name();
+}
+
+bool TFields::TakeCheck() {
+  const int length = check_.length;
+  const int covered = buffer_.Length() - length;
+  if (covered < 0) return false;
+  const std::u16string_view body = buffer_.View();
+  const std::u16string_view header = header_.Name().View();
+  uint32_t check = 0;
+  auto take = [&](std::u16string_view text) {
+    for (const char16_t ch : text) {
+      check = check_.method == CheckMethod::kSum ? check + ch : check ^ ch;
+    }
+  };
+  take(header.substr(std::min(static_cast<size_t>(check_.skip), header.size())));
+  take(body.substr(0, static_cast<size_t>(covered)));
+  check &= 0xFF;
+  uint32_t expected = 0;
+  if (length == 1) {
+    expected = body[static_cast<size_t>(covered)];
+  } else {
+    for (const char16_t ch : body.substr(static_cast<size_t>(covered))) {
+      uint32_t digit = 0;
+      if (ch >= u'0' && ch <= u'9') {
+        digit = ch - u'0';
+      } else if ((ch | 0x20) >= u'a' && (ch | 0x20) <= u'f') {
+        digit = (ch | 0x20) - u'a' + 10;
+      } else {
+        return false;
+      }
+      expected = expected * 16 + digit;
+    }
+  }
+  if (expected != check) return false;
+  buffer_.Truncate(covered);
+  return true;
+}
+
 void TFields::CompletePacket() {
+  if (check_.method != CheckMethod::kNone && !TakeCheck()) {
+    // The values of the last good packet stay.
+    ++badChecksums_;
+    buffer_.Clear();
+    inPacket_ = false;
+    WriteEvent(u"BAD TRL");
+    return;
+  }
   int pos = 0;
   bool anyMatched = false;
   const std::u16string_view body = buffer_.View();
