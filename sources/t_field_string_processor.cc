@@ -109,17 +109,6 @@ bool TFieldStringProcessor::ProcedureHook(int procedure, KString& text, int at, 
       text.Delete(at, leading);
       return true;
     }
-    case kDigitNibbles:
-    case kInvertedDigitNibbles: {
-      // Scoreboard drivers send one digit a byte, its value in the low four
-      // bits; codes above 9 are a dark digit.
-      const int invert = procedure == kInvertedDigitNibbles ? 0x0F : 0;
-      for (int i = at; i < end; ++i) {
-        const int digit = (text.At(i) & 0x0F) ^ invert;
-        text.SetAt(i, digit <= 9 ? static_cast<char16_t>(u'0' + digit) : u' ');
-      }
-      return true;
-    }
     case kTrimSeparators: {
       // A board's dark leading digits leave their separators behind (" : 9.87").
       int last = end;

@@ -12,10 +12,8 @@ class TFieldStringProcessor : public KStringProcessor {
  public:
   // The procedures of command P, each on the counted text after the cursor.
   enum Procedure {
-    kTrimBlanks = 0,            // blanks at both ends removed
-    kDigitNibbles = 1,          // each character its low four bits as a digit, above 9 a blank
-    kInvertedDigitNibbles = 2,  // the same with those bits inverted first
-    kTrimSeparators = 3,        // leading blanks, ':', '.' and ',' and trailing blanks removed
+    kTrimBlanks = 0,      // blanks at both ends removed
+    kTrimSeparators = 1,  // leading blanks, ':', '.' and ',' and trailing blanks removed
   };
 
   TFieldStringProcessor();

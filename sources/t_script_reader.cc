@@ -135,6 +135,14 @@ void TScriptReader::ReadAttributeLine(TFields& fields, std::u16string_view line)
     } else if (TakeKeyword(token, u"stop=", value)) {
       processor_.Escape(value, std::max(packetBufferSize_, kTokenCapacity));
       field->SetStop(value);
+    } else if (field != &fields.Header() && field != &fields.Trailer() &&
+               TakeKeyword(token, u"decode=", value)) {
+      // Text fields only, and known codings only; another changes nothing.
+      if (value.EqualsNoCase(u"none")) field->SetDecoding(TField::Decode::kNone);
+      if (value.EqualsNoCase(u"digits")) field->SetDecoding(TField::Decode::kDigits);
+      if (value.EqualsNoCase(u"inverted-digits")) {
+        field->SetDecoding(TField::Decode::kInvertedDigits);
+      }
     } else if (field == &fields.Header() && TakeKeyword(token, u"restart=", value)) {
       int restart = fields.RestartsOnHeader() ? 1 : 0;
       TakeNumber(value, restart);
