@@ -112,6 +112,13 @@ bool TFields::BodyEndsWithHeader() {
 }
 
 bool TFields::TakeCheck() {
+  if (check_.method == CheckMethod::kPlaces) {
+    const std::u16string_view body = buffer_.View();
+    for (size_t place = 0; place < body.size(); ++place) {
+      if ((body[place] >> 4) != place) return false;
+    }
+    return true;
+  }
   const int length = check_.length;
   const int covered = buffer_.Length() - length;
   if (covered < 0) return false;

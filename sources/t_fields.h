@@ -18,10 +18,12 @@ class TFields : public KListItem {
  public:
   static constexpr int kNameCapacity = 31;
 
-  // How a packet proves itself: a check over the header (less its first
-  // `skip` characters) and the body, whose last `length` characters carry
-  // the expected value, as two hexadecimal digits or as one character code.
-  enum class CheckMethod { kNone, kSum, kXor };
+  // How a packet proves itself: a sum or exclusive or over the header (less
+  // its first `skip` characters) and the body, whose last `length`
+  // characters carry the expected value, as two hexadecimal digits or as one
+  // character code; or, for scoreboard digit bytes, every body character
+  // holding its own place in the body in its bits 4 and up.
+  enum class CheckMethod { kNone, kSum, kXor, kPlaces };
   struct Check {
     CheckMethod method = CheckMethod::kNone;
     int length = 2;

@@ -160,6 +160,8 @@ void TScriptReader::ReadChecksumLine(TFields& fields, const KString& method,
     check.method = TFields::CheckMethod::kSum;
   } else if (method.EqualsNoCase(u"xor")) {
     check.method = TFields::CheckMethod::kXor;
+  } else if (method.EqualsNoCase(u"places")) {
+    check.method = TFields::CheckMethod::kPlaces;
   } else {
     // Like a number that does not parse, an unknown method changes nothing.
     return;
