@@ -58,6 +58,11 @@ void TFields::FeedCharacter(char16_t ch) {
     buffer_.Clear();
     inPacket_ = false;
   }
+  if (inPacket_ && restart_ && StartsHeader(ch)) {
+    // The packet was cut short on the wire: this may be the next one.
+    buffer_.Clear();
+    inPacket_ = false;
+  }
   if (!inPacket_) {
     const int headerLength = header_.Length();
     if (buffer_.Length() >= headerLength) {
@@ -69,11 +74,6 @@ void TFields::FeedCharacter(char16_t ch) {
     return;
   }
   buffer_.Append(ch);
-  if (restart_ && BodyEndsWithHeader()) {
-    buffer_.Clear();
-    WriteEvent(u"HDR");
-    return;
-  }
   if (bodyLength_ >= 0) {
     if (buffer_.Length() >= bodyLength_) CompletePacket();
     return;
@@ -98,17 +98,6 @@ void TFields::FeedCharacter(char16_t ch) {
   if (!found) return;
   buffer_.Truncate(buffer_.Length() - trailerLength);
   CompletePacket();
-}
-
-bool TFields::BodyEndsWithHeader() {
-  const int headerLength = header_.Length();
-  if (headerLength <= 0 || buffer_.Length() < headerLength) return false;
-  const std::u16string_view tail =
-      buffer_.View().substr(static_cast<size_t>(buffer_.Length() - headerLength));
-  if (header_.Process().IsEmpty()) return tail == header_.Name().View();
-  int pos = 0;
-  header_.Extract(tail, pos, processor_, buffer_.Capacity());
-  return header_.Matched() && header_.Value() == header_.Name();
 }
 
 bool TFields::TakeCheck() {

@@ -50,9 +50,13 @@ class TFields : public KListItem {
   void SetChecksum(const Check& check) { check_ = check; }
   // Packets dropped because their check failed; they reach no layout.
   uint64_t BadChecksums() const { return badChecksums_; }
-  // Whether the header arriving inside a packet starts the packet over: a
-  // packet cut short on the wire then costs only itself.
+  // Whether the header's first character arriving inside a packet drops the
+  // packet and starts the hunt with that character: a packet cut short on
+  // the wire then costs only itself.
   bool RestartsOnHeader() const { return restart_; }
+  bool StartsHeader(char16_t ch) const {
+    return header_.Length() > 0 && !header_.Name().IsEmpty() && ch == header_.Name().At(0);
+  }
   void SetRestartsOnHeader(bool restart) { restart_ = restart; }
   const TPacketBuffer& Buffer() const { return buffer_; }
 
@@ -103,8 +107,6 @@ class TFields : public KListItem {
   void CheckHeader();
   void Enter();
   void CompletePacket();
-  // Inside a packet: whether the buffer now ends with the header.
-  bool BodyEndsWithHeader();
   // Takes the check characters off a body that passes its check.
   bool TakeCheck();
   // Only a source with a debug client wants the events.
