@@ -60,11 +60,8 @@ std::string CaptureBytes(const std::string& name) {
   return bytes;
 }
 
-// Runs telvane-cli parse SCRIPT over `feed`, with the debug events.
-Parsed Parse(const std::string& script, const std::string& feed) {
-  TempDir home;
-  const std::string input = home.Path() + "/feed.bin";
-  std::ofstream(input, std::ios::binary).write(feed.data(), static_cast<std::streamsize>(feed.size()));
+// Runs telvane-cli parse SCRIPT over the file `input`, with the debug events.
+Parsed ParseFile(const std::string& script, const std::string& input) {
   const std::string path = kScripts + "/" + script;
   std::vector<const char*> argv = {"telvane-cli", "parse", path.c_str(), input.c_str(), "--events"};
   std::ostringstream out;
@@ -89,6 +86,14 @@ Parsed Parse(const std::string& script, const std::string& feed) {
     parsed.packets.push_back(std::move(packet));
   }
   return parsed;
+}
+
+// The same over the bytes `feed`.
+Parsed Parse(const std::string& script, const std::string& feed) {
+  TempDir home;
+  const std::string input = home.Path() + "/feed.bin";
+  std::ofstream(input, std::ios::binary).write(feed.data(), static_cast<std::streamsize>(feed.size()));
+  return ParseFile(script, input);
 }
 
 // Pieces of a feed that each start with `start`: frames, modules, lines.
@@ -122,6 +127,10 @@ TEST(ConsoleScriptsCliTest, DaktronicsBasketballClockScoresAndNames) {
   const std::string feed = CaptureBytes("daktronics/basketball.tvcap");
   const Parsed parsed = Parse("daktronics/allsport-basketball.rss", feed);
   EXPECT_EQ(parsed.badChecks, 0);
+  // parse reads a capture file as the bytes of its chunks.
+  EXPECT_EQ(ParseFile("daktronics/allsport-basketball.rss",
+                      kScripts + "/daktronics/basketball.tvcap").packets,
+            parsed.packets);
   ASSERT_EQ(parsed.Of("Home Team Name").size(), 1u);
   EXPECT_EQ(parsed.Of("Home Team Name")[0]->values.at("Home Team Name"), "CHRONVALE");
   EXPECT_EQ(parsed.Of("Guest Team Name")[0]->values.at("Guest Team Name"), "RIVERTON");
@@ -293,7 +302,7 @@ TEST(ConsoleScriptsCliTest, AlgeTdcLinesAndNewNumbers) {
   EXPECT_EQ(times[1]->values.at("Channel"), "C1");
   EXPECT_EQ(times[10]->values.at("Status"), "c");
   EXPECT_EQ(times[11]->values.at("Status"), "?");
-  EXPECT_EQ(times[11]->values.at("Channel"), "C1M");
+  EXPECT_EQ(times[11]->values.at("Channel"), "C1");
   EXPECT_EQ(times[11]->values.at("Time"), "10:33:21.5000");
   EXPECT_EQ(times[11]->values.at("Group"), "00");
   const auto numbers = parsed.Of("New Number");

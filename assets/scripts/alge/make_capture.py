@@ -51,9 +51,9 @@ def main(folder):
         send(timy, at + 0.75, f"{day_time(go + 0.25)[:10]}\r".encode())  # running time
         send(timy, at + 1.0, timy_line(" ", number, "c1", finish))
         at += 1.5
-    # A cleared impulse and a manual one without a start number.
+    # A cleared impulse and one without a valid start number (a manual one on the Timy).
     send(tdc, at, tdc_line("c", 5, "C1", start + 200.1234, 1))
-    send(tdc, at + 0.5, tdc_line("?", 0, "C1M", start + 201.5, 0))
+    send(tdc, at + 0.5, tdc_line("?", 0, "C1", start + 201.5, 0))
     send(timy, at, timy_line("c", 5, "c1", start + 200.1234))
     send(timy, at + 0.5, timy_line("?", 0, "c1M", start + 201.5))
     tvcap.write(os.path.join(folder, "tdc8001.tvcap"), sorted(tdc))
