@@ -104,7 +104,7 @@ bool TFields::TakeCheck() {
   if (check_.method == CheckMethod::kPlaces) {
     const std::u16string_view body = buffer_.View();
     for (size_t place = 0; place < body.size(); ++place) {
-      if ((body[place] >> 4) != place) return false;
+      if (static_cast<size_t>(body[place] >> 4) != place) return false;
     }
     return true;
   }

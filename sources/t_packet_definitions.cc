@@ -254,7 +254,8 @@ void TPacketDefinitions::BuildIndex() {
     }
     const TField& trailer = fields.Trailer();
     if (trailer.Length() > 0) mayStop_[trailer.Name().At(trailer.Length() - 1) & 0xFF] = 1;
-    if (fields.RestartsOnHeader() && fields.StartsHeader(fields.Header().Name().At(0))) {
+    if (fields.RestartsOnHeader() && fields.Header().Length() > 0 &&
+        !fields.Header().Name().IsEmpty()) {
       // Inside a packet the header's first character ends the packet.
       const char16_t first = fields.Header().Name().At(0);
       stopAt(-1, first & 0xFF);
