@@ -3,8 +3,10 @@
 // and trailers, which takes the cutter's general path instead of its quick
 // one; both must deliver the same packets. The quick script is fed once
 // more in runs, as a source's pass does, with the same packets and command
-// lines to come out; and so is the script without its last definition,
-// whose few stop characters let runs be scanned eight places a step.
+// lines to come out; and so is the script up to its Tiny definition, whose
+// few stop characters let runs be scanned eight places a step. The
+// definitions after Tiny check their packets, restart on their header and
+// decode digit bytes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +28,14 @@ const char16_t kScript[] =
     u"textfield=Reg,length=4,process=\\L0\\X4\\S\\ff\\X5\\U3\\O\\ff\ntextfield=B,length=4,"
     u"\"process=%-6.3s|%%\"\n"
     u";;Lines\nheader=\\0d\\0a,length=2\ntrailer=\\0d\\0a,length=2\ntextfield=Line,stop=\\09\n"
-    u";;Tiny\nheader=ab,length=2\ntrailer=ba,length=2\ntextfield=T,length=1\n";
+    u";;Tiny\nheader=ab,length=2\ntrailer=ba,length=2\ntextfield=T,length=1\n"
+    u";;Checked\nheader=\\16S,length=2,restart=1\ntrailer=\\17,length=1\n"
+    u"checksum=sum,skip=1,length=2\ntextfield=D,length=3,decode=inverted-digits\n"
+    u"textfield=E,stop=\\04\n"
+    u";;Places\nheader=\\be,length=1,restart=1\nbodylength=4\nchecksum=places\n"
+    u"textfield=P,length=4,decode=digits,process=%.2s:%s\\L0\\P1\n"
+    u";;Xor\nheader=X,length=1\ntrailer=\\03,length=1\nchecksum=xor,length=1\n"
+    u"textfield=X,stop=\\2c\n";
 
 class Recorder : public TFieldsOwner {
  public:
@@ -105,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::u16string general = WithIdentityProcess(kScript);
   static const std::u16string fewStops(
       std::u16string_view(kScript).substr(0, std::u16string_view(kScript).find(u";;Tiny")));
-  if (general.size() != std::u16string_view(kScript).size() + 7 * 11) __builtin_trap();
+  if (general.size() != std::u16string_view(kScript).size() + 10 * 11) __builtin_trap();
   const std::u16string chars = Characters(data, size);
   Recorder quick;
   Recorder slow;

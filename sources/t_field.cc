@@ -39,7 +39,16 @@ void TField::ExtractSlowly(std::u16string_view text, int& pos, TFieldStringProce
     value_.Clear();
     return;
   }
+  if (decode_ != Decode::kNone) DecodeValue();
   if (!process_.IsEmpty()) Reprocess(processor, maxLength);
+}
+
+void TField::DecodeValue() {
+  const int invert = decode_ == Decode::kInvertedDigits ? 0x0F : 0;
+  for (int i = 0; i < value_.Length(); ++i) {
+    const int digit = (value_.At(i) & 0x0F) ^ invert;
+    value_.SetAt(i, digit <= 9 ? static_cast<char16_t>(u'0' + digit) : u' ');
+  }
 }
 
 void TField::Reprocess(TFieldStringProcessor& processor, int maxLength) {

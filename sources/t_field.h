@@ -14,6 +14,11 @@ class TFieldStringProcessor;
 // trailer, whose name is the text to match.
 class TField : public KListItem {
  public:
+  // How the raw characters of a matched field become text, before process=.
+  // Scoreboard drivers send one digit a character, its value in the low
+  // four bits; above 9 is a dark digit, shown as a blank.
+  enum class Decode { kNone, kDigits, kInvertedDigits };
+
   explicit TField(TFields* fields) : fields_(fields) {}
 
   KString ClassName() const override { return KString::MakeView(u"TField"); }
@@ -32,6 +37,8 @@ class TField : public KListItem {
     stop_ = stop;
     stopChar_ = stop_.Length() == 1 ? stop_.At(0) : -1;
   }
+  Decode Decoding() const { return decode_; }
+  void SetDecoding(Decode decode) { decode_ = decode; }
   const KString& Process() const { return process_; }
   void SetProcess(const KString& process) { process_ = process; }
   // Whether the last extraction found the field complete.
@@ -44,7 +51,8 @@ class TField : public KListItem {
   // stop character, is inline: every packet cuts several.
   void Extract(std::u16string_view text, int& pos, TFieldStringProcessor& processor,
                int maxLength) {
-    if (stopChar_ < 0 || length_ >= 0 || pos < 0 || static_cast<size_t>(pos) > text.size()) {
+    if (stopChar_ < 0 || length_ >= 0 || decode_ != Decode::kNone || pos < 0 ||
+        static_cast<size_t>(pos) > text.size()) {
       ExtractSlowly(text, pos, processor, maxLength);
       return;
     }
@@ -67,6 +75,7 @@ class TField : public KListItem {
   void ExtractSlowly(std::u16string_view text, int& pos, TFieldStringProcessor& processor,
                      int maxLength);
   void Reprocess(TFieldStringProcessor& processor, int maxLength);
+  void DecodeValue();
 
   TFields* fields_;
   KString name_;
@@ -75,6 +84,7 @@ class TField : public KListItem {
   KString stop_;
   int stopChar_ = -1;  // the stop when it is one character
   bool matched_ = false;
+  Decode decode_ = Decode::kNone;
   KString process_;
   KString value_;
 };

@@ -21,6 +21,10 @@ int64_t ReadDecimal(std::u16string_view text, size_t& at) {
   return value;
 }
 
+bool IsLeadingSeparator(char16_t ch) {
+  return ch == u' ' || ch == u':' || ch == u'.' || ch == u',';
+}
+
 }  // namespace
 
 TFieldStringProcessor::TFieldStringProcessor() {
@@ -94,14 +98,28 @@ void TFieldStringProcessor::Format(std::u16string_view process, std::u16string_v
 }
 
 bool TFieldStringProcessor::ProcedureHook(int procedure, KString& text, int at, int count) {
-  if (procedure != 0) return false;
-  int end = std::min(at + count, text.Length());
-  int trailing = 0;
-  while (end - trailing > at && text.At(end - trailing - 1) == u' ') ++trailing;
-  text.Delete(end - trailing, trailing);
-  end -= trailing;
-  int leading = 0;
-  while (at + leading < end && text.At(at + leading) == u' ') ++leading;
-  text.Delete(at, leading);
-  return true;
+  const int end = std::min(at + count, text.Length());
+  switch (procedure) {
+    case kTrimBlanks: {
+      int last = end;
+      while (last > at && text.At(last - 1) == u' ') --last;
+      text.Delete(last, end - last);
+      int leading = 0;
+      while (at + leading < last && text.At(at + leading) == u' ') ++leading;
+      text.Delete(at, leading);
+      return true;
+    }
+    case kTrimSeparators: {
+      // A board's dark leading digits leave their separators behind (" : 9.87").
+      int last = end;
+      while (last > at && text.At(last - 1) == u' ') --last;
+      text.Delete(last, end - last);
+      int leading = 0;
+      while (at + leading < last && IsLeadingSeparator(text.At(at + leading))) ++leading;
+      text.Delete(at, leading);
+      return true;
+    }
+    default:
+      return false;
+  }
 }

@@ -10,6 +10,12 @@
 // script reader and the packet definitions.
 class TFieldStringProcessor : public KStringProcessor {
  public:
+  // The procedures of command P, each on the counted text after the cursor.
+  enum Procedure {
+    kTrimBlanks = 0,      // blanks at both ends removed
+    kTrimSeparators = 1,  // leading blanks, ':', '.' and ',' and trailing blanks removed
+  };
+
   TFieldStringProcessor();
 
   // Escape processing of a header, trailer or stop text, in place.
@@ -22,7 +28,6 @@ class TFieldStringProcessor : public KStringProcessor {
                      int maxLength = KString::kMaxLength);
 
  protected:
-  // Procedure 0 removes blanks at both ends of the counted text after the cursor.
   bool ProcedureHook(int procedure, KString& text, int at, int count) override;
 
  private:

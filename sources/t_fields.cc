@@ -58,6 +58,11 @@ void TFields::FeedCharacter(char16_t ch) {
     buffer_.Clear();
     inPacket_ = false;
   }
+  if (inPacket_ && restart_ && StartsHeader(ch)) {
+    // The packet was cut short on the wire: this may be the next one.
+    buffer_.Clear();
+    inPacket_ = false;
+  }
   if (!inPacket_) {
     const int headerLength = header_.Length();
     if (buffer_.Length() >= headerLength) {
@@ -95,7 +100,58 @@ void TFields::FeedCharacter(char16_t ch) {
   CompletePacket();
 }
 
+bool TFields::TakeCheck() {
+  if (check_.method == CheckMethod::kPlaces) {
+    const std::u16string_view body = buffer_.View();
+    for (size_t place = 0; place < body.size(); ++place) {
+      if (static_cast<size_t>(body[place] >> 4) != place) return false;
+    }
+    return true;
+  }
+  const int length = check_.length;
+  const int covered = buffer_.Length() - length;
+  if (covered < 0) return false;
+  const std::u16string_view body = buffer_.View();
+  const std::u16string_view header = header_.Name().View();
+  uint32_t check = 0;
+  auto take = [&](std::u16string_view text) {
+    for (const char16_t ch : text) {
+      check = check_.method == CheckMethod::kSum ? check + ch : check ^ ch;
+    }
+  };
+  take(header.substr(std::min(static_cast<size_t>(check_.skip), header.size())));
+  take(body.substr(0, static_cast<size_t>(covered)));
+  check &= 0xFF;
+  uint32_t expected = 0;
+  if (length == 1) {
+    expected = body[static_cast<size_t>(covered)];
+  } else {
+    for (const char16_t ch : body.substr(static_cast<size_t>(covered))) {
+      uint32_t digit = 0;
+      if (ch >= u'0' && ch <= u'9') {
+        digit = ch - u'0';
+      } else if ((ch | 0x20) >= u'a' && (ch | 0x20) <= u'f') {
+        digit = (ch | 0x20) - u'a' + 10;
+      } else {
+        return false;
+      }
+      expected = expected * 16 + digit;
+    }
+  }
+  if (expected != check) return false;
+  buffer_.Truncate(covered);
+  return true;
+}
+
 void TFields::CompletePacket() {
+  if (check_.method != CheckMethod::kNone && !TakeCheck()) {
+    // The values of the last good packet stay.
+    ++badChecksums_;
+    buffer_.Clear();
+    inPacket_ = false;
+    WriteEvent(u"BAD TRL");
+    return;
+  }
   int pos = 0;
   bool anyMatched = false;
   const std::u16string_view body = buffer_.View();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/k_list.h"
@@ -17,6 +18,18 @@ class TFields : public KListItem {
  public:
   static constexpr int kNameCapacity = 31;
 
+  // How a packet proves itself: a sum or exclusive or over the header (less
+  // its first `skip` characters) and the body, whose last `length`
+  // characters carry the expected value, as two hexadecimal digits or as one
+  // character code; or, for scoreboard digit bytes, every body character
+  // holding its own place in the body in its bits 4 and up.
+  enum class CheckMethod { kNone, kSum, kXor, kPlaces };
+  struct Check {
+    CheckMethod method = CheckMethod::kNone;
+    int length = 2;
+    int skip = 0;
+  };
+
   // `bufferSize` is the fixed capacity of the packet buffer (at least 0).
   TFields(TFieldsOwner* source, TFieldStringProcessor& processor, int bufferSize);
 
@@ -33,6 +46,18 @@ class TFields : public KListItem {
   int BodyLength() const { return bodyLength_; }
   void SetBodyLength(int length) { bodyLength_ = length; }
   bool InPacket() const { return inPacket_; }
+  const Check& Checksum() const { return check_; }
+  void SetChecksum(const Check& check) { check_ = check; }
+  // Packets dropped because their check failed; they reach no layout.
+  uint64_t BadChecksums() const { return badChecksums_; }
+  // Whether the header's first character arriving inside a packet drops the
+  // packet and starts the hunt with that character: a packet cut short on
+  // the wire then costs only itself.
+  bool RestartsOnHeader() const { return restart_; }
+  bool StartsHeader(char16_t ch) const {
+    return header_.Length() > 0 && !header_.Name().IsEmpty() && ch == header_.Name().At(0);
+  }
+  void SetRestartsOnHeader(bool restart) { restart_ = restart; }
   const TPacketBuffer& Buffer() const { return buffer_; }
 
   const KList& Fields() const { return fields_; }
@@ -62,7 +87,8 @@ class TFields : public KListItem {
         return;
       }
     } else if (bodyLength_ < 0 && !buffer_.IsFull() && trailer_.Length() > 0 &&
-               trailer_.Process().IsEmpty() && !trailer_.NameMayHold(ch)) {
+               trailer_.Process().IsEmpty() && !trailer_.NameMayHold(ch) &&
+               (!restart_ || !header_.NameMayHold(ch))) {
       // A character foreign to the trailer cannot end the packet.
       buffer_.Append(ch);
       return;
@@ -81,6 +107,8 @@ class TFields : public KListItem {
   void CheckHeader();
   void Enter();
   void CompletePacket();
+  // Takes the check characters off a body that passes its check.
+  bool TakeCheck();
   // Only a source with a debug client wants the events.
   void WriteEvent(std::u16string_view words) {
     if (source_) WriteEventText(words);
@@ -93,6 +121,9 @@ class TFields : public KListItem {
   TField trailer_;
   int bodyLength_ = -1;
   bool inPacket_ = false;
+  bool restart_ = false;
+  Check check_;
+  uint64_t badChecksums_ = 0;
   TPacketBuffer buffer_;
   KList fields_;
   TFieldStringProcessor& processor_;

@@ -254,6 +254,15 @@ void TPacketDefinitions::BuildIndex() {
     }
     const TField& trailer = fields.Trailer();
     if (trailer.Length() > 0) mayStop_[trailer.Name().At(trailer.Length() - 1) & 0xFF] = 1;
+    if (fields.RestartsOnHeader() && fields.Header().Length() > 0 &&
+        !fields.Header().Name().IsEmpty()) {
+      // Inside a packet the header's first character ends the packet.
+      const char16_t first = fields.Header().Name().At(0);
+      stopAt(-1, first & 0xFF);
+      mayStop_[first & 0xFF] = 1;
+      scanFor(first);
+      scanSelf_[first & 0xFF] = 1;
+    }
     // The cutter's own fast hunt: a plain header with room to spare. Only
     // then does an empty buffer mean that nothing before matters.
     const TField& header = fields.Header();

@@ -106,6 +106,10 @@ void TScriptReader::ReadAttributeLine(TFields& fields, std::u16string_view line)
     fields.SetBodyLength(length);
     return;
   }
+  if (TakeKeyword(first, u"checksum=", value)) {
+    ReadChecksumLine(fields, value, tokens);
+    return;
+  }
   if (TakeKeyword(first, u"header=", value)) {
     processor_.Escape(value, std::max(packetBufferSize_, kTokenCapacity));
     field = &fields.Header();
@@ -131,8 +135,51 @@ void TScriptReader::ReadAttributeLine(TFields& fields, std::u16string_view line)
     } else if (TakeKeyword(token, u"stop=", value)) {
       processor_.Escape(value, std::max(packetBufferSize_, kTokenCapacity));
       field->SetStop(value);
+    } else if (field != &fields.Header() && field != &fields.Trailer() &&
+               TakeKeyword(token, u"decode=", value)) {
+      // Text fields only, and known codings only; another changes nothing.
+      if (value.EqualsNoCase(u"none")) field->SetDecoding(TField::Decode::kNone);
+      if (value.EqualsNoCase(u"digits")) field->SetDecoding(TField::Decode::kDigits);
+      if (value.EqualsNoCase(u"inverted-digits")) {
+        field->SetDecoding(TField::Decode::kInvertedDigits);
+      }
+    } else if (field == &fields.Header() && TakeKeyword(token, u"restart=", value)) {
+      int restart = fields.RestartsOnHeader() ? 1 : 0;
+      TakeNumber(value, restart);
+      fields.SetRestartsOnHeader(restart != 0);
     }
   }
+}
+
+void TScriptReader::ReadChecksumLine(TFields& fields, const KString& method,
+                                    const std::vector<KString255>& tokens) {
+  TFields::Check check = fields.Checksum();
+  if (method.EqualsNoCase(u"none")) {
+    check.method = TFields::CheckMethod::kNone;
+  } else if (method.EqualsNoCase(u"sum")) {
+    check.method = TFields::CheckMethod::kSum;
+  } else if (method.EqualsNoCase(u"xor")) {
+    check.method = TFields::CheckMethod::kXor;
+  } else if (method.EqualsNoCase(u"places")) {
+    check.method = TFields::CheckMethod::kPlaces;
+  } else {
+    // Like a number that does not parse, an unknown method changes nothing.
+    return;
+  }
+  KString value;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const KString& token = tokens[i];
+    if (TakeKeyword(token, u"length=", value)) {
+      int length = check.length;
+      TakeNumber(value, length);
+      if (length == 1 || length == 2) check.length = length;
+    } else if (TakeKeyword(token, u"skip=", value)) {
+      int skip = check.skip;
+      TakeNumber(value, skip);
+      if (skip >= 0) check.skip = skip;
+    }
+  }
+  fields.SetChecksum(check);
 }
 
 void TScriptReader::ReadLine(TPacketDefinitions& definitions, TFieldsOwner* source,

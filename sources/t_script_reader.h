@@ -41,6 +41,9 @@ class TScriptReader {
   static std::vector<KString255> SplitTokens(std::u16string_view line);
 
  private:
+  // "checksum=sum,length=2,skip=1": how the definition's packets are checked.
+  void ReadChecksumLine(TFields& fields, const KString& method,
+                        const std::vector<KString255>& tokens);
   void ReadLine(TPacketDefinitions& definitions, TFieldsOwner* source, TFields*& current,
                 const KString& line);
 

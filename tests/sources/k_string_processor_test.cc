@@ -207,7 +207,7 @@ TEST(TFieldStringProcessor, ProcedureZeroTrimsTheTextAfterTheCursor) {
   EXPECT_EQ(p.Run(u"  a b  \\P0").ToU16(), u"  a b  ");  // nothing after the cursor
   EXPECT_EQ(p.Run(u"x  a  \\L5\\P0|").ToU16(), u"x|a");
   EXPECT_EQ(p.Run(u"  a  \\L0\\X3\\P0").ToU16(), u"a  ");  // X limits the count
-  EXPECT_EQ(p.Run(u"  a  \\L0\\P1").ToU16(), u"  a  ");
+  EXPECT_EQ(p.Run(u"  a  \\L0\\P7").ToU16(), u"  a  ");
   EXPECT_EQ(p.Run(u"     \\L0\\P0").ToU16(), u"");
 }
 
@@ -231,6 +231,23 @@ TEST(KStringProcessor, ProgramInsideTheOutput) {
   KString text(u"ab\\L1|");
   p.Run(text.View(), text);
   EXPECT_EQ(text.ToU16(), u"a|b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TFieldStringProcessor, ProcedureOneDropsTheSeparatorsOfDarkDigits) {
+  TFieldStringProcessor p;
+  // What a scoreboard's minutes and tens of seconds leave when they are dark.
+  EXPECT_EQ(p.Run(u"  : 9.87\\L0\\P1").ToU16(), u"9.87");
+  EXPECT_EQ(p.Run(u" 1:02.34  \\L0\\P1").ToU16(), u"1:02.34");
+  EXPECT_EQ(p.Run(u"  :  .  \\L0\\P1").ToU16(), u"");
+  // Only the counted text after the cursor; separators inside stay.
+  EXPECT_EQ(p.Run(u"x, .5\\L3\\P1").ToU16(), u"x,5");
+  EXPECT_EQ(p.Run(u"::7 \\L0\\X2\\P1").ToU16(), u"7 ");
+  // Numbers not defined do nothing.
+  EXPECT_EQ(p.Run(u" :5 \\L0\\P2").ToU16(), u" :5 ");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "recording_source.h"
 #include "sources/t_definition_index.h"
@@ -317,6 +320,116 @@ TEST_F(CutterTest, BufferOfNoCapacityFindsNothing) {
       "\x02"
       "0001A,\x03");
   EXPECT_TRUE(source.packets.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A frame as the Daktronics consoles send it: the check is the sum of
+// everything after SYN through EOT, in hexadecimal.
+std::string RtdFrame(const std::string& address, const std::string& text, int adjust = 0) {
+  const std::string covered = "00000000\x01" "004210" + address + "\x02" + text + "\x04";
+  int sum = adjust;
+  for (const char ch : covered) sum += static_cast<unsigned char>(ch);
+  char check[3];
+  std::snprintf(check, sizeof check, "%02X", sum & 0xFF);
+  return "\x16" + covered + check + "\x17";
+}
+
+const char kRtd[] =
+    ";;Clock\nheader=\\1600000000\\010042100000\\02,length=21,restart=1\ntrailer=\\17,length=1\n"
+    "checksum=sum,skip=1,length=2\ntextfield=Clock,length=5\n";
+
+TEST_F(CutterTest, ChecksumDropsAndCountsABadPacketAndKeepsTheLastValues) {
+  Load(kRtd);
+  source.debugActive = true;
+  source.Feed(RtdFrame("0000", "12:00") + RtdFrame("0000", "11:59", 1) + RtdFrame("0000", "11:58"));
+  ASSERT_EQ(source.packets.size(), 2u);
+  EXPECT_EQ(source.packets[0].Value("Clock"), "12:00");
+  EXPECT_EQ(source.packets[1].Value("Clock"), "11:58");
+  const TFields& clock = *source.definitions.At(0);
+  EXPECT_EQ(clock.BadChecksums(), 1u);
+  EXPECT_EQ(source.events[3], "{Timer Clock BAD TRL}");
+  // The check characters are no part of the body: the EOT is all that is left.
+  source.Feed(RtdFrame("0000", "9:59", 1));
+  EXPECT_EQ(clock.FindField(u"Clock")->Value().ToU16(), u"11:58");
+  // Lower-case hexadecimal passes; a digit that is none fails.
+  std::string lower = RtdFrame("0000", "1:0A");
+  for (size_t i = lower.size() - 3; i + 1 < lower.size(); ++i) {
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+  }
+  source.Feed(lower);
+  EXPECT_EQ(source.packets.back().Value("Clock"), "1:0A\x04");
+  std::string notHex = RtdFrame("0000", "1:00");
+  notHex[notHex.size() - 2] = 'G';
+  source.Feed(notHex);
+  EXPECT_EQ(clock.BadChecksums(), 3u);
+}
+
+TEST_F(CutterTest, ChecksumOverTooShortABodyFails) {
+  Load(";;X\nheader=A,length=1\ntrailer=Z,length=1\nchecksum=xor,length=2\ntextfield=F,length=0\n");
+  source.Feed("AZA1Z");
+  EXPECT_TRUE(source.packets.empty());
+  EXPECT_EQ(source.definitions.At(0)->BadChecksums(), 2u);
+  // "A" ^ "1" ^ "2" = 0x42: xor, with the header, written in hexadecimal.
+  source.Feed("A1242Z");
+  ASSERT_EQ(source.packets.size(), 1u);
+}
+
+TEST_F(CutterTest, OneCharacterCheckAndBodyLengthPackets) {
+  // The check character itself carries the sum, header left out by skip=2.
+  Load(";;B\nheader=<>,length=2\nbodylength=3\nchecksum=sum,length=1,skip=2\ntextfield=F,length=2\n");
+  source.Feed(std::string("<>ab") + static_cast<char>('a' + 'b') + "<>ab!");
+  ASSERT_EQ(source.packets.size(), 1u);
+  EXPECT_EQ(source.packets[0].Value("F"), "ab");
+  EXPECT_EQ(source.definitions.At(0)->BadChecksums(), 1u);
+}
+
+TEST_F(CutterTest, PlacesCheckDropsDigitsOutOfPlace) {
+  Load(";;M\nheader=\\be,length=1\nbodylength=3\nchecksum=places\n"
+       "textfield=D,length=3,decode=inverted-digits\n");
+  source.Feed(std::string("\xbe\x0e\x1d\x2f" "\xbe\x0e\x2d\x1f" "\xbe\x00\x1f\x26", 12));
+  ASSERT_EQ(source.packets.size(), 2u);
+  EXPECT_EQ(source.packets[0].Value("D"), "120");
+  // A low half of 0 is a dark digit.
+  EXPECT_EQ(source.packets[1].Value("D"), " 09");
+  EXPECT_EQ(source.definitions.At(0)->BadChecksums(), 1u);
+}
+
+TEST_F(CutterTest, DecodedDigitsComeBeforeTheProcessString) {
+  // 0x5c would be a backslash command if it reached the process string raw.
+  Load(";;D\nheader=\\01,length=1\nbodylength=4\n"
+       "textfield=Plain,length=2,decode=digits,process=%s|\n"
+       "textfield=Inverted,length=2,decode=inverted-digits,process=%.1s:%s\n");
+  source.Feed("\x01\x5c\x39\x5c\x30");
+  ASSERT_EQ(source.packets.size(), 1u);
+  EXPECT_EQ(source.packets[0].Value("Plain"), " 9|");
+  EXPECT_EQ(source.packets[0].Value("Inverted"), "3: ");
+}
+
+TEST_F(CutterTest, RestartDropsAPacketCutShortOnTheWire) {
+  // The second packet lost its end; the third starts while it is collected.
+  const std::string script =
+      ";;R\nheader=\\02R,length=2,restart=1\ntrailer=\\03,length=1\ntextfield=F,stop=|\n"
+      ";;Plain\nheader=\\02R,length=2\ntrailer=\\03,length=1\ntextfield=F,stop=|\n";
+  Load(script);
+  source.debugActive = true;
+  source.Feed("\x02Rone|\x03\x02Rtw\x02Rthree|\x03");
+  std::vector<std::string> restarted;
+  std::vector<std::string> plain;
+  for (const auto& packet : source.packets) {
+    (packet.definition == "R" ? restarted : plain).push_back(packet.Value("F"));
+  }
+  EXPECT_EQ(restarted, (std::vector<std::string>{"one", "three"}));
+  // Without it the cut packet swallows the next one.
+  EXPECT_EQ(plain, (std::vector<std::string>{"one", "tw\x02Rthree"}));
+  // A body-length packet restarts the same way: the short line is dropped.
+  source.packets.clear();
+  Load(";;L\nheader=\\0d,length=1,restart=1\nbodylength=3\ntextfield=F,length=3\n");
+  source.Feed("\rab\rxyz\r12");
+  ASSERT_EQ(source.packets.size(), 1u);
+  EXPECT_EQ(source.packets.back().Value("F"), "xyz");
 }
 
 }  // namespace

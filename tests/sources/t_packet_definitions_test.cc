@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/k_buffered_file.h"
@@ -31,8 +33,8 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-std::string DemoCapture() {
-  KBufferedFile file(KString((kDemo + "/demo-race.tvcap").c_str()), 4096);
+std::string DemoCapture(const std::string& path = kDemo + "/demo-race.tvcap") {
+  KBufferedFile file(KString(path.c_str()), 4096);
   file.Open(KFile::kRead, KFile::kOpenExisting);
   KCapture::Reader reader(file);
   KCapture::Chunk chunk;
@@ -59,8 +61,17 @@ void FeedEveryDefinition(RecordingSource& source, std::u16string_view text) {
   }
 }
 
+uint64_t BadChecksums(const RecordingSource& source) {
+  uint64_t count = 0;
+  for (const TFields* fields : source.definitions.List().Items<TFields>()) {
+    count += fields->BadChecksums();
+  }
+  return count;
+}
+
 void ExpectSameAs(const RecordingSource& got, const RecordingSource& want) {
   ASSERT_GT(want.packets.size(), 10u) << "the feed must exercise the cutter";
+  EXPECT_EQ(BadChecksums(got), BadChecksums(want));
   ASSERT_EQ(got.packets.size(), want.packets.size());
   for (size_t i = 0; i < want.packets.size(); ++i) {
     ASSERT_EQ(got.packets[i].definition, want.packets[i].definition) << "packet " << i;
@@ -106,17 +117,58 @@ void ExpectSameCut(const std::u16string& script, int bufferSize, const std::u16s
   }
 }
 
-TEST(TPacketDefinitions, DemoRaceCutsAsBeforeTheIndex) {
-  const std::string script = ReadAll(kDemo + "/Chronvale.rss");
-  const std::string capture = DemoCapture();
-  ASSERT_GT(capture.size(), 1000u);
-  KString scriptText = KString::FromLatin1(script);
-  // The script file has CR LF line ends; the reader takes LF lines.
+// A script file with its CR LF line ends, as the reader takes it: LF lines.
+std::u16string ScriptLines(const std::string& path) {
+  KString scriptText = KString::FromLatin1(ReadAll(path));
   std::u16string lines;
   for (const char16_t ch : scriptText.View()) {
     if (ch != u'\r') lines += ch;
   }
-  ExpectSameCut(lines, 32767, std::u16string(KString::FromLatin1(capture).View()));
+  return lines;
+}
+
+TEST(TPacketDefinitions, DemoRaceCutsAsBeforeTheIndex) {
+  const std::string capture = DemoCapture();
+  ASSERT_GT(capture.size(), 1000u);
+  ExpectSameCut(ScriptLines(kDemo + "/Chronvale.rss"), 32767,
+                std::u16string(KString::FromLatin1(capture).View()));
+}
+
+TEST(TPacketDefinitions, ConsoleScriptsCutAsBeforeTheIndex) {
+  // Their checks, restarts and digit bytes, over their own captures, and
+  // over the same with bytes flipped, dropped and sprinkled in.
+  const std::string scripts = kDemo + "/../scripts/";
+  const std::pair<const char*, const char*> consoles[] = {
+      {"daktronics/allsport-basketball.rss", "daktronics/basketball.tvcap"},
+      {"daktronics/omnisport-swimming.rss", "daktronics/swimming.tvcap"},
+      {"cts/swimming.rss", "cts/swimming.tvcap"},
+      {"alge/tdc8001.rss", "alge/tdc8001.tvcap"},
+      {"alge/timy.rss", "alge/timy.tvcap"},
+      {"finishlynx/results.rss", "finishlynx/results.tvcap"},
+  };
+  for (const auto& [script, captureName] : consoles) {
+    SCOPED_TRACE(script);
+    const std::u16string lines = ScriptLines(scripts + script);
+    // Short captures are played more than once, for packets enough.
+    const std::string capture = DemoCapture(scripts + captureName);
+    ASSERT_GT(capture.size(), 300u);
+    std::string clean;
+    while (clean.size() < 4000) clean += capture;
+    std::mt19937 random(7);
+    std::string damaged;
+    for (const char ch : clean) {
+      const unsigned roll = random() % 400;
+      if (roll == 0) continue;
+      damaged += roll == 1 ? static_cast<char>(ch ^ (1 << (random() % 8))) : ch;
+      if (roll == 2) damaged += clean.substr(random() % clean.size(), random() % 8);
+    }
+    for (const std::string* feed : {&clean, &damaged}) {
+      for (const size_t pieceSize : {size_t{1000}, size_t{7}}) {
+        ExpectSameCut(lines, 32767, std::u16string(KString::FromLatin1(*feed).View()), pieceSize);
+      }
+    }
+    ExpectSameCut(lines, 24, std::u16string(KString::FromLatin1(damaged).View()));
+  }
 }
 
 std::u16string RandomFeed(unsigned seed, std::u16string_view alphabet, int length) {

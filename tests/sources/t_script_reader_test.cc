@@ -242,3 +242,45 @@ TEST_F(ScriptReaderTest, LengthsBeyondThirtyTwoBitsDoNotParse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptReaderTest, ChecksumLines) {
+  Load(
+      ";;A\nChecksum=SUM,skip=1,length=1\n"
+      ";;B\nchecksum=xor,length=3,skip=-1\n"
+      ";;C\nchecksum=sum\nchecksum=crc16,length=1\n"
+      ";;D\nchecksum=places\nchecksum=none\n"
+      ";;E\nchecksum=sum, length=1\n");
+  const auto check = [&](int index) { return Definition(index).Checksum(); };
+  EXPECT_EQ(check(0).method, TFields::CheckMethod::kSum);
+  EXPECT_EQ(check(0).skip, 1);
+  EXPECT_EQ(check(0).length, 1);
+  // Lengths other than 1 and 2 and negative skips change nothing.
+  EXPECT_EQ(check(1).method, TFields::CheckMethod::kXor);
+  EXPECT_EQ(check(1).length, 2);
+  EXPECT_EQ(check(1).skip, 0);
+  // An unknown method leaves the one before.
+  EXPECT_EQ(check(2).method, TFields::CheckMethod::kSum);
+  EXPECT_EQ(check(3).method, TFields::CheckMethod::kNone);
+  // As everywhere, a blank after the comma hides the keyword.
+  EXPECT_EQ(check(4).length, 2);
+  EXPECT_EQ(Definition(4).BadChecksums(), 0u);
+}
+
+TEST_F(ScriptReaderTest, RestartAndDecodeBelongToTheirFields) {
+  Load(
+      ";;A\nheader=\\02,length=1,restart=1\ntrailer=\\03,length=1,restart=1,decode=digits\n"
+      "textfield=F,length=2,decode=Inverted-Digits,restart=1\ntextfield=G,decode=hex\n"
+      ";;B\nheader=\\02,length=1,restart=0x1\nheader=\\02,length=1,restart=0,decode=digits\n"
+      ";;C\nheader=\\02,length=1,restart=yes\n");
+  EXPECT_TRUE(Definition(0).RestartsOnHeader());
+  EXPECT_EQ(Definition(0).Trailer().Decoding(), TField::Decode::kNone);
+  EXPECT_EQ(Definition(0).FindField(u"F")->Decoding(), TField::Decode::kInvertedDigits);
+  EXPECT_EQ(Definition(0).FindField(u"G")->Decoding(), TField::Decode::kNone);
+  EXPECT_FALSE(Definition(1).RestartsOnHeader());
+  EXPECT_EQ(Definition(1).Header().Decoding(), TField::Decode::kNone);
+  EXPECT_FALSE(Definition(2).RestartsOnHeader());
+}
+
+}  // namespace

@@ -2,10 +2,12 @@
 // source does, printing packets, command lines and (with --events) the
 // debug events as JSON lines.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "base/k_x.h"
 #include "config/k_default_settings.h"
 #include "config/k_registry.h"
+#include "ports/k_capture_file.h"
 #include "sources/t_command_line_collector.h"
 #include "sources/t_debug_events.h"
 #include "sources/t_definition_index.h"
@@ -115,6 +118,9 @@ int Run() {
   TScriptReader(processor, settings.packetBufferSize).Load(source.definitions, &source, script);
 
   std::ifstream file;
+  std::istringstream capture;
+  std::istringstream plain;
+  std::string captured;
   std::streambuf* input = std::cin.rdbuf();
   if (options.input != "-") {
     std::error_code error;
@@ -126,6 +132,21 @@ int Run() {
       return 1;
     }
     input = file.rdbuf();
+    // A capture (docs/capture-format.md) is read as the bytes of its chunks,
+    // as `send` would play them.
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                     std::istreambuf_iterator<char>()};
+    if (KCapture::Reader::LooksLikeCapture(bytes.data(), bytes.size())) {
+      KMemoryStream stream(bytes);
+      KCapture::Reader reader(stream);
+      KCapture::Chunk chunk;
+      while (reader.Next(chunk)) captured.append(chunk.bytes.begin(), chunk.bytes.end());
+      capture.str(captured);
+      input = capture.rdbuf();
+    } else {
+      plain.str(std::string(bytes.begin(), bytes.end()));
+      input = plain.rdbuf();
+    }
   }
   InputStream feed(input);
   static const int kEncodings[] = {KStream::kEncoding8Bit, KStream::kEncoding16Bit,
@@ -156,7 +177,8 @@ CLI::App* Add(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
       "parse", "Run a source script over a byte capture; print packets, fields and command lines");
   sub->add_option("script", options.script, "source script (*.rss)")->required();
-  sub->add_option("input", options.input, "captured bytes, or - for standard input");
+  sub->add_option("input", options.input,
+                  "captured bytes or a capture (*.tvcap), or - for standard input");
   sub->add_option("--charmode", options.charMode,
                   "code set: 0 single byte, 1 Unicode (two bytes, low first), 2 native (UTF-8)")
       ->check(CLI::Range(0, 2));
