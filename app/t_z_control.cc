@@ -579,6 +579,8 @@ void TZControl::RefreshSourceStatus() {
   if (sources == nullptr) return;
   const KString stale =
       application_.Text(KString("\\Strings\\Options\\Source\\Stale"), KString("stale"));
+  const KString badChecksums = application_.Text(
+      KString("\\Strings\\Options\\Source\\BadChecksums"), KString("bad checksums"));
   const KString none = application_.Text(KString("\\Strings\\Options\\Source\\NoPacket"),
                                          KString("no packet yet"));
   QStringList parts;
@@ -589,6 +591,8 @@ void TZControl::RefreshSourceStatus() {
     else if (state.running)
       part += QStringLiteral(", ") + ToQt(none);
     if (state.stale) part += QStringLiteral(", ") + ToQt(stale);
+    if (state.badChecksums > 0)
+      part += QStringLiteral(", %1 ").arg(state.badChecksums) + ToQt(badChecksums);
     parts.push_back(part);
   }
   const QString text = parts.join(QStringLiteral("   "));

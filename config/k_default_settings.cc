@@ -146,6 +146,7 @@ const char16_t* const kTable[] = {
     u"Strings\\Options\\Source\\Running:String=Running",
     u"Strings\\Options\\Source\\Stale:String=stale",
     u"Strings\\Options\\Source\\NoPacket:String=no packet yet",
+    u"Strings\\Options\\Source\\BadChecksums:String=bad checksums",
     u"Strings\\Options\\Source\\Script:String=Script:",
     u"Strings\\Options\\Source\\Name:String=Name:",
     u"Strings\\Options\\Source\\CharMode:String=Code Set:",

@@ -15,6 +15,7 @@
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_port_settings.h"
+#include "sources/t_fields.h"
 #include "sources/t_script_settings.h"
 
 namespace {
@@ -192,6 +193,9 @@ std::vector<TSources::SourceState> TSources::States() const {
     if (const TSource* source = FindBySetting(group.LookupString(u"SerialPort"))) {
       if (source->HasPacket()) state.ageMs = std::max<int64_t>(0, now - source->LastPacketMs());
       state.stale = source->IsStale();
+      const TPacketDefinitions& definitions = source->Definitions();
+      for (int i = 0; i < definitions.Count(); ++i)
+        state.badChecksums += definitions.At(i)->BadChecksums();
       state.running = source->PortOpen() == 0 &&
                       KPortConfig::PortNumber(source->SerialPortSetting()->Value()) != 0;
     }

@@ -45,6 +45,8 @@ class TSources {
     KString status;
     // Milliseconds since the last packet; -1 when none has completed.
     int64_t ageMs = -1;
+    // Packets dropped because their checksum failed, since the start.
+    uint64_t badChecksums = 0;
     bool running = false;
     bool stale = false;
   };
