@@ -21,6 +21,7 @@
 #include "app/t_z_display_window.h"
 #include "app/t_z_layout_mdi.h"
 #include "base/k_file.h"
+#include "base/k_log.h"
 #include "base/k_product.h"
 #include "base/k_wait_set.h"
 #include "config/k_profile.h"
@@ -35,7 +36,6 @@
 #include "layout/t_layout.h"
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
-#include "base/k_log.h"
 #include "sources/t_source_command.h"
 #include "sources/t_sources.h"
 
@@ -581,8 +581,8 @@ void TZControl::RefreshSourceStatus() {
       application_.Text(KString("\\Strings\\Options\\Source\\Stale"), KString("stale"));
   const KString badChecksums = application_.Text(
       KString("\\Strings\\Options\\Source\\BadChecksums"), KString("bad checksums"));
-  const KString none = application_.Text(KString("\\Strings\\Options\\Source\\NoPacket"),
-                                         KString("no packet yet"));
+  const KString none =
+      application_.Text(KString("\\Strings\\Options\\Source\\NoPacket"), KString("no packet yet"));
   QStringList parts;
   for (const TSources::SourceState& state : sources->States()) {
     QString part = ToQt(state.name) + QStringLiteral(": ") + ToQt(state.status);

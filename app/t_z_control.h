@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/k_log_throttle.h"
 #include "base/k_string.h"
 #include "gui/k_z_control.h"
-#include "base/k_log_throttle.h"
 #include "sources/t_source_command.h"
 
 class KRGroup;

@@ -67,8 +67,8 @@ KRect KZScreen::CurrentRect() const {
 void KZScreen::PlaceAt(const std::vector<KRect>& moves, bool coversMainScreen) {
   coversMainScreen_ = coversMainScreen;
   for (const KRect& rect : moves) {
-    const KRect sized = KRect::FromSize(rect.left, rect.top, std::max(rect.Width(), 1),
-                                        std::max(rect.Height(), 1));
+    const KRect sized =
+        KRect::FromSize(rect.left, rect.top, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
     setGeometry(ToLogical(sized));
     target_ = rect;
   }

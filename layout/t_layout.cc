@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/k_buffered_file.h"
+#include "base/k_log.h"
 #include "base/k_memory_stream.h"
 #include "base/k_record.h"
 #include "base/k_x.h"
@@ -19,7 +20,6 @@
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
 #include "layout/t_wait_cursor_scope.h"
-#include "base/k_log.h"
 #include "sources/t_definition_index.h"
 
 namespace {

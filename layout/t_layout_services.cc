@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/k_file.h"
+#include "base/k_log.h"
 #include "config/k_r_group.h"
 #include "layout/t_bitmap_object.h"
 #include "layout/t_layout.h"
 #include "layout/t_text_object.h"
 #include "layout/t_video_display_object.h"
-#include "base/k_log.h"
 #include "ports/k_periodic_task.h"
 #include "sources/t_sources.h"
 

@@ -93,8 +93,8 @@ bool KCommandServer::Listen(const std::string& folder, Handler handler, std::str
     // A socket file from a copy that ended without removing it: replace it
     // only when nobody answers there.
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool served = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address),
-                                              sizeof(address)) == 0;
+    const bool served =
+        probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (probe >= 0) close(probe);
     struct stat info {};
     if (served || lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
@@ -172,8 +172,8 @@ void KCommandServer::Poll() {
         const char* end = static_cast<const char*>(std::memchr(block, '\n', size_t(got)));
         const size_t take = end ? size_t(end - block) : size_t(got);
         // Keep one byte more than the limit, to know whether to cut.
-        const size_t room = kMaxCommandBytes + 1 - std::min<size_t>(client.line.size(),
-                                                                    kMaxCommandBytes + 1);
+        const size_t room =
+            kMaxCommandBytes + 1 - std::min<size_t>(client.line.size(), kMaxCommandBytes + 1);
         client.line.append(block, std::min(take, room));
         if (end != nullptr) {
           Finish(client);
@@ -211,8 +211,8 @@ void KCommandServer::Finish(Client& client) {
   SendLine(client.fd, answer.c_str());
 }
 
-bool KCommandServer::Send(const std::string& socketPath, const std::string& command,
-                          int timeoutMs, std::string& answer, std::string& error, Peer* peer) {
+bool KCommandServer::Send(const std::string& socketPath, const std::string& command, int timeoutMs,
+                          std::string& answer, std::string& error, Peer* peer) {
   sockaddr_un address{};
   if (!FillAddress(socketPath, address)) {
     error = "socket path too long: " + socketPath;

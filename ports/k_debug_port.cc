@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/k_log.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
 #include "config/k_r_string.h"
-#include "base/k_log.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_tcp_socket.h"
 

@@ -1,7 +1,7 @@
 #include "ports/k_port_settings.h"
 
-#include "config/k_r_group.h"
 #include "base/k_log.h"
+#include "config/k_r_group.h"
 
 KPortSettings KPortSettings::FromSettings(KRGroup& root) {
   KPortSettings settings;

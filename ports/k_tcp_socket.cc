@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/k_log.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
-#include "base/k_log.h"
 #include "ports/k_periodic_task.h"
 #include "ports/k_port_config.h"
 

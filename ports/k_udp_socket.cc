@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/k_log.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
-#include "base/k_log.h"
 #include "ports/k_port_config.h"
 
 KUDPSocket::KUDPSocket(int bufferSize, int receiveSize, int maxDatagram)

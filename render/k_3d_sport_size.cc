@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/k_file.h"
-#include "base/k_x.h"
 #include "base/k_log.h"
+#include "base/k_x.h"
 
 namespace {
 

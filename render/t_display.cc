@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/k_r_group.h"
 #include "base/k_log.h"
+#include "config/k_r_group.h"
 #include "render/k_3d_font_info.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_bitmap.h"

@@ -152,7 +152,7 @@ void TScriptReader::ReadAttributeLine(TFields& fields, std::u16string_view line)
 }
 
 void TScriptReader::ReadChecksumLine(TFields& fields, const KString& method,
-                                    const std::vector<KString255>& tokens) {
+                                     const std::vector<KString255>& tokens) {
   TFields::Check check = fields.Checksum();
   if (method.EqualsNoCase(u"none")) {
     check.method = TFields::CheckMethod::kNone;

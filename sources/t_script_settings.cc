@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/k_log.h"
 #include "base/k_string.h"
 #include "config/k_r_group.h"
-#include "base/k_log.h"
 
 TScriptSettings TScriptSettings::FromRegistry(KRGroup& root) {
   TScriptSettings settings;

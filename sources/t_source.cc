@@ -2,21 +2,21 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 
 #include "base/k_buffered_file.h"
 #include "base/k_file_info.h"
+#include "base/k_log.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
 #include "config/k_r_int.h"
 #include "config/k_r_string.h"
 #include "ports/k_debug_port.h"
-#include "base/k_log.h"
 #include "ports/k_port_config.h"
 #include "ports/k_serial_port_info.h"
 #include "sources/t_script_reader.h"

@@ -1,9 +1,9 @@
 #include "app/t_z_application.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <algorithm>
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -60,18 +60,29 @@ TEST(KStreamEncoding, ByteOrderMarksChooseTheReadEncoding) {
 // EF BB BF opens UTF-8; a text that only starts like it is 8-bit, with
 // every byte read to find out handed back in order.
 TEST(KStreamEncoding, TheUtf8MarkChoosesUtf8AndLookalikesStayEightBit) {
-  auto utf8 = StreamOf("\xEF\xBB\xBF" "fran\xC3\xA7" "ais \xE6\xB1\xA0");
+  auto utf8 = StreamOf(
+      "\xEF\xBB\xBF"
+      "fran\xC3\xA7"
+      "ais \xE6\xB1\xA0");
   EXPECT_EQ(ReadAll(utf8), u"fran\u00E7ais \u6C60");
   EXPECT_EQ(utf8.ReadEncoding(), KStream::kEncodingMultiByte);
 
   auto onlyMark = StreamOf("\xEF\xBB\xBF");
   EXPECT_EQ(ReadAll(onlyMark), u"");
 
-  auto two = StreamOf("\xEF\xBB" "A");
-  EXPECT_EQ(ReadAll(two), u"\u00EF\u00BB" "A");
+  auto two = StreamOf(
+      "\xEF\xBB"
+      "A");
+  EXPECT_EQ(ReadAll(two),
+            u"\u00EF\u00BB"
+            "A");
   EXPECT_EQ(two.ReadEncoding(), KStream::kEncoding8Bit);
-  auto one = StreamOf("\xEF" "AB");
-  EXPECT_EQ(ReadAll(one), u"\u00EF" "AB");
+  auto one = StreamOf(
+      "\xEF"
+      "AB");
+  EXPECT_EQ(ReadAll(one),
+            u"\u00EF"
+            "AB");
   auto cut = StreamOf("\xEF\xBB");
   EXPECT_EQ(ReadAll(cut), u"\u00EF\u00BB");
   auto lone = StreamOf("\xEF");

@@ -201,7 +201,9 @@ TEST(Profile, SaveAndLoadThroughAFile) {
   const std::string bytes = Get(home.File("telvane.cfg"));
   EXPECT_EQ(bytes.rfind("\xEF\xBB\xBFRegistry Version: 1.00\n\\", 0), 0u) << bytes.substr(0, 40);
   EXPECT_EQ(bytes.find('\r'), std::string::npos);
-  EXPECT_NE(bytes.find("Name:String,1=Bassin fran\xC3\xA7" "ais \xE6\xB1\xA0\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Name:String,1=Bassin fran\xC3\xA7"
+                       "ais \xE6\xB1\xA0\n"),
+            std::string::npos);
   EXPECT_EQ(bytes.find("Strings\\"), std::string::npos);
 
   KRegistry next(KDefaultSettings::Table());

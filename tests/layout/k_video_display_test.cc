@@ -9,9 +9,9 @@
 
 #include "base/k_buffered_file.h"
 #include "render/k_bitmap.h"
+#include "tests/base/captured_log.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/video_display_fixture.h"
-#include "tests/base/captured_log.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "render/k_bitmap.h"
 #include "render/k_bitmaps.h"
 #include "sources/t_field.h"
+#include "tests/base/captured_log.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/layout_fixture.h"
-#include "tests/base/captured_log.h"
 #include "tests/render/display_fixture.h"
 #include "tests/render/image_test_support.h"
 

@@ -17,8 +17,8 @@
 #include "sources/t_sources.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/ports/loopback.h"
-#include "tests/support/temp_home.h"
 #include "tests/support/free_port.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

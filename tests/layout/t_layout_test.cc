@@ -18,9 +18,9 @@
 #include "layout/t_layout_state.h"
 #include "layout/t_text_object.h"
 #include "layout/t_video_display_object.h"
+#include "tests/base/captured_log.h"
 #include "tests/base/temp_dir.h"
 #include "tests/layout/layout_fixture.h"
-#include "tests/base/captured_log.h"
 
 namespace {
 

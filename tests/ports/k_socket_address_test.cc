@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "base/k_log.h"
 #include "base/k_stream_menu.h"
 #include "loopback.h"
-#include "base/k_log.h"
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_tcp_socket.h"

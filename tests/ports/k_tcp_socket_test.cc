@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "base/k_x.h"
-#include "tests/base/captured_log.h"
 #include "loopback.h"
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
+#include "tests/base/captured_log.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/k_log.h"
 #include "base/k_string.h"
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
-#include "base/k_log.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_color_table.h"
 #include "tests/base/temp_dir.h"

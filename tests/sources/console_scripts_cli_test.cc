@@ -92,7 +92,8 @@ Parsed ParseFile(const std::string& script, const std::string& input) {
 Parsed Parse(const std::string& script, const std::string& feed) {
   TempDir home;
   const std::string input = home.Path() + "/feed.bin";
-  std::ofstream(input, std::ios::binary).write(feed.data(), static_cast<std::streamsize>(feed.size()));
+  std::ofstream(input, std::ios::binary)
+      .write(feed.data(), static_cast<std::streamsize>(feed.size()));
   return ParseFile(script, input);
 }
 
@@ -128,9 +129,10 @@ TEST(ConsoleScriptsCliTest, DaktronicsBasketballClockScoresAndNames) {
   const Parsed parsed = Parse("daktronics/allsport-basketball.rss", feed);
   EXPECT_EQ(parsed.badChecks, 0);
   // parse reads a capture file as the bytes of its chunks.
-  EXPECT_EQ(ParseFile("daktronics/allsport-basketball.rss",
-                      kScripts + "/daktronics/basketball.tvcap").packets,
-            parsed.packets);
+  EXPECT_EQ(
+      ParseFile("daktronics/allsport-basketball.rss", kScripts + "/daktronics/basketball.tvcap")
+          .packets,
+      parsed.packets);
   ASSERT_EQ(parsed.Of("Home Team Name").size(), 1u);
   EXPECT_EQ(parsed.Of("Home Team Name")[0]->values.at("Home Team Name"), "CHRONVALE");
   EXPECT_EQ(parsed.Of("Guest Team Name")[0]->values.at("Guest Team Name"), "RIVERTON");
@@ -151,8 +153,8 @@ TEST(ConsoleScriptsCliTest, DaktronicsBasketballClockScoresAndNames) {
 }
 
 TEST(ConsoleScriptsCliTest, DaktronicsSwimmingRunningTimeAndPlaces) {
-  const Parsed parsed = Parse("daktronics/omnisport-swimming.rss",
-                              CaptureBytes("daktronics/swimming.tvcap"));
+  const Parsed parsed =
+      Parse("daktronics/omnisport-swimming.rss", CaptureBytes("daktronics/swimming.tvcap"));
   EXPECT_EQ(parsed.badChecks, 0);
   ASSERT_EQ(parsed.Of("Event").size(), 1u);
   EXPECT_EQ(parsed.Of("Event")[0]->values.at("Event Number"), "12");
@@ -185,8 +187,12 @@ TEST(ConsoleScriptsCliTest, DaktronicsDamageCostsOnlyTheDamagedFrame) {
   ASSERT_GT(frames.size(), 60u);
   // A clock frame in the middle of the run, followed by another clock frame.
   const size_t victim = 40;
-  ASSERT_EQ(frames[victim].substr(9, 12), "\x01" "0042100000\x02");
-  ASSERT_EQ(frames[victim + 1].substr(9, 12), "\x01" "0042100000\x02");
+  ASSERT_EQ(frames[victim].substr(9, 12),
+            "\x01"
+            "0042100000\x02");
+  ASSERT_EQ(frames[victim + 1].substr(9, 12),
+            "\x01"
+            "0042100000\x02");
   {
     SCOPED_TRACE("a wrong checksum digit");
     std::vector<std::string> damaged = frames;
@@ -215,7 +221,11 @@ TEST(ConsoleScriptsCliTest, DaktronicsDamageCostsOnlyTheDamagedFrame) {
     SCOPED_TRACE("noise between frames");
     std::vector<std::string> damaged = frames;
     for (size_t i = 1; i < damaged.size(); i += 7) {
-      damaged[i] += std::string("\x17\x04" "7F\x01" "0042\x02noise\x03\xff", 16);
+      damaged[i] += std::string(
+          "\x17\x04"
+          "7F\x01"
+          "0042\x02noise\x03\xff",
+          16);
     }
     const Parsed parsed = Parse(script, Join(damaged));
     EXPECT_EQ(parsed.packets, clean.packets);

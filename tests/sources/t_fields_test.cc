@@ -329,7 +329,10 @@ namespace {
 // A frame as the Daktronics consoles send it: the check is the sum of
 // everything after SYN through EOT, in hexadecimal.
 std::string RtdFrame(const std::string& address, const std::string& text, int adjust = 0) {
-  const std::string covered = "00000000\x01" "004210" + address + "\x02" + text + "\x04";
+  const std::string covered =
+      "00000000\x01"
+      "004210" +
+      address + "\x02" + text + "\x04";
   int sum = adjust;
   for (const char ch : covered) sum += static_cast<unsigned char>(ch);
   char check[3];
@@ -379,7 +382,9 @@ TEST_F(CutterTest, ChecksumOverTooShortABodyFails) {
 
 TEST_F(CutterTest, OneCharacterCheckAndBodyLengthPackets) {
   // The check character itself carries the sum, header left out by skip=2.
-  Load(";;B\nheader=<>,length=2\nbodylength=3\nchecksum=sum,length=1,skip=2\ntextfield=F,length=2\n");
+  Load(
+      ";;B\nheader=<>,length=2\nbodylength=3\nchecksum=sum,length=1,skip=2\ntextfield=F,length="
+      "2\n");
   source.Feed(std::string("<>ab") + static_cast<char>('a' + 'b') + "<>ab!");
   ASSERT_EQ(source.packets.size(), 1u);
   EXPECT_EQ(source.packets[0].Value("F"), "ab");
@@ -387,9 +392,14 @@ TEST_F(CutterTest, OneCharacterCheckAndBodyLengthPackets) {
 }
 
 TEST_F(CutterTest, PlacesCheckDropsDigitsOutOfPlace) {
-  Load(";;M\nheader=\\be,length=1\nbodylength=3\nchecksum=places\n"
-       "textfield=D,length=3,decode=inverted-digits\n");
-  source.Feed(std::string("\xbe\x0e\x1d\x2f" "\xbe\x0e\x2d\x1f" "\xbe\x00\x1f\x26", 12));
+  Load(
+      ";;M\nheader=\\be,length=1\nbodylength=3\nchecksum=places\n"
+      "textfield=D,length=3,decode=inverted-digits\n");
+  source.Feed(
+      std::string("\xbe\x0e\x1d\x2f"
+                  "\xbe\x0e\x2d\x1f"
+                  "\xbe\x00\x1f\x26",
+                  12));
   ASSERT_EQ(source.packets.size(), 2u);
   EXPECT_EQ(source.packets[0].Value("D"), "120");
   // A low half of 0 is a dark digit.
@@ -399,9 +409,10 @@ TEST_F(CutterTest, PlacesCheckDropsDigitsOutOfPlace) {
 
 TEST_F(CutterTest, DecodedDigitsComeBeforeTheProcessString) {
   // 0x5c would be a backslash command if it reached the process string raw.
-  Load(";;D\nheader=\\01,length=1\nbodylength=4\n"
-       "textfield=Plain,length=2,decode=digits,process=%s|\n"
-       "textfield=Inverted,length=2,decode=inverted-digits,process=%.1s:%s\n");
+  Load(
+      ";;D\nheader=\\01,length=1\nbodylength=4\n"
+      "textfield=Plain,length=2,decode=digits,process=%s|\n"
+      "textfield=Inverted,length=2,decode=inverted-digits,process=%.1s:%s\n");
   source.Feed("\x01\x5c\x39\x5c\x30");
   ASSERT_EQ(source.packets.size(), 1u);
   EXPECT_EQ(source.packets[0].Value("Plain"), " 9|");

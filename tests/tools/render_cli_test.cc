@@ -225,12 +225,13 @@ TEST_F(RenderCli, ConsoleLayoutsShowTheirConsolesFields) {
   const Console consoles[] = {
       {"daktronics/basketball", "daktronics/allsport-basketball.rss", "daktronics/basketball.tvcap",
        20, 70, 619, 166},
-      {"daktronics/swimming", "daktronics/omnisport-swimming.rss", "daktronics/swimming.tvcap",
-       80, 150, 140, 390},
+      {"daktronics/swimming", "daktronics/omnisport-swimming.rss", "daktronics/swimming.tvcap", 80,
+       150, 140, 390},
       {"cts/swimming", "cts/swimming.rss", "cts/swimming.tvcap", 80, 150, 140, 390},
       {"alge/tdc8001", "alge/tdc8001.rss", "alge/tdc8001.tvcap", 20, 160, 220, 224},
       {"alge/tdc8001", "alge/timy.rss", "alge/timy.tvcap", 20, 160, 220, 224},
-      {"finishlynx/results", "finishlynx/results.rss", "finishlynx/results.tvcap", 20, 108, 60, 390},
+      {"finishlynx/results", "finishlynx/results.rss", "finishlynx/results.tvcap", 20, 108, 60,
+       390},
   };
   const Rgb yellow{255, 255, 0};
   for (const Console& console : consoles) {
@@ -243,10 +244,12 @@ TEST_F(RenderCli, ConsoleLayoutsShowTheirConsolesFields) {
         "--script " + scripts + console.script + " --feed " + scripts + console.feed;
     const Rendered before = RenderLayout(layout, dir_.Path(), feed + " --at 0");
     ASSERT_EQ(before.status, 0);
-    EXPECT_EQ(Count(before.picture, console.left, console.top, console.right, console.bottom, yellow), 0);
+    EXPECT_EQ(
+        Count(before.picture, console.left, console.top, console.right, console.bottom, yellow), 0);
     const Rendered after = RenderLayout(layout, dir_.Path(), feed);
     ASSERT_EQ(after.status, 0);
-    EXPECT_GT(Count(after.picture, console.left, console.top, console.right, console.bottom, yellow), 50);
+    EXPECT_GT(
+        Count(after.picture, console.left, console.top, console.right, console.bottom, yellow), 50);
   }
 }
 

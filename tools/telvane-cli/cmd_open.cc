@@ -22,7 +22,8 @@ struct Options {
 } options;
 
 void AddCommon(CLI::App* sub) {
-  sub->add_option("--socket", options.socket, "The program's socket (default: the runtime folder's)");
+  sub->add_option("--socket", options.socket,
+                  "The program's socket (default: the runtime folder's)");
   sub->add_option("--timeout", options.timeoutMs, "Milliseconds to wait for the answer")
       ->check(CLI::Range(1, 600000));
 }
