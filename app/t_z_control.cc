@@ -342,9 +342,13 @@ void TZControl::Tick() {
 
 TZLayoutMDI* TZControl::ActiveLayoutWindow() const {
   // The current window stays current while the frame itself is inactive.
-  auto* current = static_cast<TZLayoutMDI*>(MdiArea()->currentSubWindow());
+  // Compared as sub-windows: one being destroyed is no TZLayoutMDI any more,
+  // and casting it down would be undefined.
+  const QMdiSubWindow* current = MdiArea()->currentSubWindow();
   if (current == nullptr) return nullptr;
-  return std::find(windows_.begin(), windows_.end(), current) != windows_.end() ? current : nullptr;
+  for (TZLayoutMDI* window : windows_)
+    if (static_cast<const QMdiSubWindow*>(window) == current) return window;
+  return nullptr;
 }
 
 void TZControl::ActivateLayoutWindow(TZLayoutMDI* window) {
