@@ -67,14 +67,15 @@ where=$("$usr/bin/telvane-cli" home)
   fail "telvane-cli home: $where"
 [[ ! -e "$home" ]] || fail "the tool made the home"
 
-# Runs the extracted program until its display has been written to FILE, then
-# ends it as the service manager does.
+# Runs the extracted program until its display has been written to FILE and
+# `shows` (a command given FILE) accepts it, then ends it as the service
+# manager does.
 run() {
-  local snapshot=$1
-  shift
+  local snapshot=$1 shows=$2
+  shift 2
   "$usr/bin/telvane" -noserialport --snapshot "$snapshot,200" "$@" &
   pid=$!
-  wait_until test -s "$snapshot" || fail "no snapshot $snapshot"
+  wait_until "$shows" "$snapshot" || fail "no snapshot $snapshot as expected"
   kill -TERM "$pid"
   local status=0
   wait "$pid" || status=$?
@@ -82,7 +83,8 @@ run() {
   [[ $status -eq 0 ]] || fail "telvane ended with status $status"
 }
 
-run "$work/first.png"
+written() { test -s "$1"; }
+run "$work/first.png" written
 [[ "$(stat -c %a "$home")" == 700 ]] || fail "home mode $(stat -c %a "$home")"
 [[ -f "$home/telvane.cfg" ]] || fail "no profile saved"
 for font in "$usr"/share/telvane/fonts/*.fnt; do
@@ -106,13 +108,18 @@ rm "$home/telvane-16.fnt"
 mkdir "$home/telvane-16.fnt"
 rm "$home/.telvane-seeded"
 cp -a "$home/demo" "$work/demo-before"
-run "$work/second.png"
+run "$work/second.png" written
 diff -r "$work/demo-before" "$home/demo" || fail "the second start changed the user's demo"
 [[ -d "$home/telvane-16.fnt" ]] || fail "the second start replaced a user's folder"
 [[ -f "$home/.telvane-seeded" ]] || fail "not seeded again"
 
-# The demo home renders its layouts.
-run "$work/demo.png" --home "$home/demo"
-differing=$(compare -metric AE "$work/first.png" "$work/demo.png" null: 2>&1 || true)
-[[ "${differing%% *}" -gt 100000 ]] || fail "the demo shows no layout ($differing pixels differ)"
+# The demo home shows its layouts: most of the picture differs from the
+# empty display of the first start once they are open.
+shows_layout() {
+  [[ -s "$1" ]] || return 1
+  local differing
+  differing=$(compare -metric AE "$work/first.png" "$1" null: 2>&1 || true)
+  [[ "${differing%% *}" =~ ^[0-9]+$ && "${differing%% *}" -gt 100000 ]]
+}
+run "$work/demo.png" shows_layout --home "$home/demo"
 echo "package checked"
