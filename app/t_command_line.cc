@@ -95,8 +95,10 @@ TCommandLine::Request TCommandLine::Check(KString& error) const {
 const char* TCommandLine::Usage() {
   return "Usage: telvane [--home FOLDER] [--snapshot FILE.png[,MS]] [-noserialport]\n"
          "               [toolkit options]\n"
-         "  --home FOLDER    the folder of the profile, log and scripts (default: the\n"
-         "                   program's own, or $TELVANE_HOME)\n"
+         "  --home FOLDER    the folder of the profile, log and scripts (default:\n"
+         "                   $TELVANE_HOME, else the program's own folder when it holds\n"
+         "                   telvane.cfg or a 'portable' file, else\n"
+         "                   $XDG_DATA_HOME/telvane)\n"
          "  --snapshot FILE.png[,MS]\n"
          "                   write the display window's picture to FILE every MS\n"
          "                   milliseconds (default 1000)\n"

@@ -1,46 +1,30 @@
 #include "app/t_home.h"
 
-#include <limits.h>
-#include <unistd.h>
+#include "base/k_product.h"
 
-#include <string>
-
-namespace {
-
-KString Absolute(const KString& path) {
-  if (path.At(0) == u'/') return path;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  KString result(cwd);
-  if (result.Last() != u'/') result.Append(u'/');
-  result.Append(path);
-  return result;
+KHome::Place THome::Resolve(const TCommandLine& arguments, const KHome::Environment& environment,
+                            const KString& executable) {
+  KString option;
+  if (!arguments.OptionValue("--home", option)) option.Clear();
+  return KHome::Resolve(option.ToUtf8(), environment, executable.ToUtf8());
 }
 
-KString WithoutTrailingSlash(KString path) {
-  while (path.Length() > 1 && path.Last() == u'/') path.Truncate(path.Length() - 1);
-  return path;
-}
-
-}  // namespace
-
-KString THome::Resolve(const TCommandLine& arguments, const char* environment,
-                       const KString& executable) {
-  KString home;
-  if (arguments.OptionValue("--home", home) && !home.IsEmpty())
-    return WithoutTrailingSlash(Absolute(home));
-  if (environment && environment[0]) return WithoutTrailingSlash(Absolute(KString(environment)));
-  KString exe = Absolute(executable);
-  const int slash = exe.FindLast(u'/');
-  if (slash <= 0) return KString("/");
-  return exe.Left(slash);
+KString THome::Settle(const TCommandLine& arguments, const KHome::Environment& environment,
+                      const KString& executable) {
+  const KHome::Place place = Resolve(arguments, environment, executable);
+  // A home the operator named is used as it is; only the default one is
+  // the program's to make and fill.
+  if (place.rule == KHome::Rule::kUserData)
+    KHome::Seed(place.path, KHome::SharedFolder(executable.ToUtf8()), KProduct::kVersion);
+  return KString(place.path);
 }
 
 KString THome::ExecutablePath(const TCommandLine& arguments) {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length > 0) return KString(std::string_view(buffer, static_cast<size_t>(length)));
-  return Absolute(arguments.At(0));
+  return KString(KHome::ExecutablePath(arguments.At(0).ToUtf8()));
+}
+
+KString THome::ShippedFonts(const KString& executable) {
+  return KString(KHome::ShippedFonts(executable.ToUtf8()));
 }
 
 KString THome::ProgramFile(const KString& home) {

@@ -59,8 +59,7 @@ KString FromQt(const QString& text) {
 
 TZApplication::TZApplication(int& argc, char** argv)
     : KZApplication(argc, argv), arguments_(argc, argv), stopwatch_(TStopwatch::MonotonicClock()) {
-  home_ =
-      THome::Resolve(arguments_, std::getenv("TELVANE_HOME"), THome::ExecutablePath(arguments_));
+  home_ = THome::Settle(arguments_, KHome::FromProcess(), THome::ExecutablePath(arguments_));
   programFile_.SetPath(THome::ProgramFile(home_));
   copyNumber_ = copies_.Acquire(TCopyCounter::RuntimeFolder());
   InstallTerminationHandlers();
@@ -104,8 +103,10 @@ int TZApplication::Run() {
   CreateSources();
   CreateDisplayWindow();
   CreateMainWindow();
+  service_.Ready();
 
   EventLoop(nullptr, false, true);
+  service_.Stopping();
 
   CloseWindows();
   DeleteSources();
@@ -352,10 +353,8 @@ void TZApplication::CreateSources() {
 void TZApplication::CreateFonts() {
   // A new home gets the sport fonts shipped beside the program, so texts in
   // the sport font show from the first run.
-  KString shipped;
-  KFile(THome::ExecutablePath(arguments_)).Directory(shipped);
-  shipped.Append(u"/fonts");
-  K3DSportFont::InstallShipped(shipped, home_);
+  const KString shipped = THome::ShippedFonts(THome::ExecutablePath(arguments_));
+  if (!shipped.IsEmpty()) K3DSportFont::InstallShipped(shipped, home_);
   fonts_ = std::make_unique<K3DFonts>(registry_.get(), home_);
 }
 
@@ -535,6 +534,7 @@ bool TZApplication::FilterEvent(QObject* receiver, QEvent* event) {
 }
 
 bool TZApplication::OnIdle(int) {
+  service_.OnPass(KWaitSet::NowMs());
   // A remote request waits until the operator's dialog is closed; the feed
   // and the display do not.
   if (!InNestedLoop()) RunPendingCommand();
@@ -552,6 +552,7 @@ bool TZApplication::OnIdle(int) {
 }
 
 void TZApplication::CollectWaits(KWaitSet& set) {
+  service_.CollectWaits(set);
   if (sources_) sources_->CollectWaits(set);
   // A drag repeats its last pointer event at every pass, so it keeps the
   // passes coming as the fixed 1 ms sleep did.

@@ -6,6 +6,7 @@
 
 #include "app/t_command_line.h"
 #include "app/t_copy_counter.h"
+#include "app/t_service_notifier.h"
 #include "app/t_stopwatch.h"
 #include "app/t_user_interface_lock.h"
 #include "base/k_file.h"
@@ -167,6 +168,8 @@ class TZApplication : public KZApplication {
   TCopyCounter copies_;
   int copyNumber_ = 1;
   TStopwatch stopwatch_;
+  // systemd's readiness and watchdog.
+  TServiceNotifier service_;
   bool settingsLoaded_ = false;
   int settingsEncoding_ = 3;  // automatic until a profile is read
   KString operationFailedText_{"Operation failed"};

@@ -11,6 +11,11 @@ packages=(
   libjpeg62-turbo-dev libpng-dev
   # Reference encoders and decoders the image tests and benchmarks compare against.
   imagemagick libjpeg-turbo-progs giflib-tools
+  # The watchdog and readiness messages to systemd.
+  libsystemd-dev
+  # Building the Debian package and checking it: its dependencies, its icons
+  # drawn from the SVG, lintian, the desktop entry, the AppStream metadata and the unit.
+  dpkg-dev fakeroot file librsvg2-bin lintian desktop-file-utils appstream systemd
 )
 if [[ "${TELVANE_GUI:-ON}" != "OFF" ]]; then
   # Xvfb, xrandr and xcb give the display window tests a two-monitor desktop.

@@ -1,7 +1,7 @@
 #include "app/t_command_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <filesystem>
 
 #include "app/t_home.h"
 #include "test_home.h"
@@ -39,26 +39,32 @@ TEST(TCommandLine, OptionValueTakesBothForms) {
   EXPECT_FALSE(Line({"p", "--homes=/x"}).OptionValue(KString("--home"), value));
 }
 
-TEST(THome, SwitchBeatsEnvironmentBeatsProgramFolder) {
-  TestHome scratch;
+TEST(THome, TheSwitchNamesTheHomeInEitherForm) {
   const KString exe("/opt/telvane/bin/telvane");
-  EXPECT_EQ(THome::Resolve(Line({"t", "--home", "/srv/show/"}), "/env/home", exe).ToUtf8(),
-            "/srv/show");
-  EXPECT_EQ(THome::Resolve(Line({"t"}), "/env/home//", exe).ToUtf8(), "/env/home");
-  EXPECT_EQ(THome::Resolve(Line({"t"}), "", exe).ToUtf8(), "/opt/telvane/bin");
-  EXPECT_EQ(THome::Resolve(Line({"t"}), nullptr, exe).ToUtf8(), "/opt/telvane/bin");
-  EXPECT_EQ(THome::Resolve(Line({"t"}), nullptr, KString("/telvane")).ToUtf8(), "/");
+  const KHome::Environment environment{"/env/home", "/data", "/home/someone"};
+  EXPECT_EQ(THome::Resolve(Line({"t", "--home", "/srv/show/"}), environment, exe).path, "/srv/show");
+  EXPECT_EQ(THome::Resolve(Line({"t", "--home=/srv/b"}), environment, exe).path, "/srv/b");
+  // An empty switch is no switch.
+  EXPECT_EQ(THome::Resolve(Line({"t", "--home="}), environment, exe).path, "/env/home");
+  EXPECT_EQ(THome::Resolve(Line({"t"}), {nullptr, "/data", nullptr}, exe).path, "/data/telvane");
   EXPECT_EQ(THome::ProgramFile(KString("/srv/show")).ToUtf8(), "/srv/show/telvane");
 }
 
-TEST(THome, RelativeHomeIsMadeAbsolute) {
+TEST(THome, OnlyTheDefaultHomeIsMadeAndSeeded) {
   TestHome scratch;
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(scratch.Root().c_str()), 0);
-  const KString home = THome::Resolve(Line({"t", "--home=home"}), nullptr, KString("/x/t"));
-  EXPECT_EQ(chdir(saved), 0);
-  EXPECT_EQ(home.ToUtf8(), scratch.Root() + "/home");
+  const std::string root = scratch.Root();
+  TestHome::WriteFile(root + "/usr/bin/telvane", "");
+  TestHome::WriteFile(root + "/usr/share/telvane/fonts/telvane-16.fnt", "font");
+  const KString exe(root + "/usr/bin/telvane");
+  const std::string data = root + "/data";
+  const KHome::Environment environment{nullptr, data.c_str(), root.c_str()};
+  EXPECT_EQ(THome::Settle(Line({"t"}), environment, exe).ToUtf8(), data + "/telvane");
+  EXPECT_EQ(TestHome::ReadFile(data + "/telvane/telvane-16.fnt"), "font");
+  EXPECT_EQ(THome::ShippedFonts(exe).ToUtf8(), root + "/usr/share/telvane/fonts");
+  // A home the operator named may not exist yet; it is not filled.
+  const std::string named = root + "/named";
+  EXPECT_EQ(THome::Settle(Line({"t", "--home", named.c_str()}), environment, exe).ToUtf8(), named);
+  EXPECT_FALSE(std::filesystem::exists(named));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "base/k_buffered_file.h"
 #include "base/k_x.h"
+#include "config/k_home.h"
 
 bool CliLoadProfile(KRegistry& registry, const std::string& path, const char* command) {
   if (path.empty()) return true;
@@ -17,4 +18,8 @@ bool CliLoadProfile(KRegistry& registry, const std::string& path, const char* co
     return false;
   }
   return true;
+}
+
+std::string CliHome(const std::string& option) {
+  return KHome::Resolve(option, KHome::FromProcess(), KHome::ExecutablePath("telvane-cli")).path;
 }

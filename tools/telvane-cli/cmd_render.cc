@@ -146,11 +146,7 @@ int Run() {
   registry.LookupInt(u"\\Display\\Rotate")->Assign(options.rotate);
   registry.LookupInt(u"\\Display\\Screens")->Assign(options.screens);
 
-  std::string home = options.home;
-  if (home.empty()) {
-    const char* environment = std::getenv("TELVANE_HOME");
-    home = environment != nullptr ? environment : ".";
-  }
+  const std::string home = CliHome(options.home);
   K3DFonts fonts(&registry, KString(std::string_view(home)));
   TLayoutServices& services = TLayoutServices::Get();
   services.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
@@ -197,7 +193,7 @@ CLI::App* Add(CLI::App& app) {
   sub->add_option("--at", options.atMs, "stop the feed at this many milliseconds")
       ->check(CLI::NonNegativeNumber);
   sub->add_option("--home", options.home,
-                  "folder with the sport fonts (default $TELVANE_HOME or .)");
+                  "folder with the sport fonts (default: the home, as `telvane-cli home` shows)");
   sub->add_option("--profile", options.profile, "settings file applied over the defaults");
   sub->add_option("--out", options.out, "PNG file to write")->required();
   return sub;

@@ -108,11 +108,7 @@ int Run() {
   for (const std::string& file : options.fontFiles) {
     if (!K3DFonts::AddFontFile(file)) return Fail("cannot use font file " + file);
   }
-  std::string home = options.home;
-  if (home.empty()) {
-    const char* environment = std::getenv("TELVANE_HOME");
-    home = environment != nullptr ? environment : ".";
-  }
+  const std::string home = CliHome(options.home);
   K3DFonts fonts(&registry, KString(std::string_view(home)));
   const KString fontName{std::string_view(options.font)};
   if (fonts.Find(fontName) == nullptr) return Fail("no font named \"" + options.font + "\"");
@@ -191,7 +187,7 @@ CLI::App* Add(CLI::App& app) {
   sub->add_option("--bglight", options.bgLight, "\\Display\\AntiAlias\\BGLight");
   sub->add_option("--font-file", options.fontFiles, "make one more font file known (repeatable)");
   sub->add_option("--home", options.home,
-                  "folder with the sport fonts (*.fnt); default $TELVANE_HOME, else .");
+                  "folder with the sport fonts (*.fnt); default: the home, as `telvane-cli home` shows");
   sub->add_option("--profile", options.profile, "settings file applied over the defaults");
   sub->add_option("--margin", options.margin, "canvas pixels around the text");
   return sub;

@@ -72,11 +72,7 @@ int Run() {
   for (const std::string& file : options.fontFiles) {
     if (!K3DFonts::AddFontFile(file)) return Fail("cannot use font file " + file);
   }
-  std::string home = options.home;
-  if (home.empty()) {
-    const char* environment = std::getenv("TELVANE_HOME");
-    home = environment != nullptr ? environment : ".";
-  }
+  const std::string home = CliHome(options.home);
   K3DFonts fonts(&registry, KString(std::string_view(home)));
   // Pictures named without a folder are read from the home.
   TLayoutServices& services = TLayoutServices::Get();
@@ -120,7 +116,7 @@ CLI::App* Add(CLI::App& app) {
   sub->add_option("--rotate", options.rotate, "0 none, 1 left, 2 right")->check(CLI::Range(0, 2));
   sub->add_option("--home", options.home,
                   "folder of the sport fonts and of pictures named without a folder "
-                  "(default $TELVANE_HOME, else .)");
+                  "(default: the home, as `telvane-cli home` shows)");
   sub->add_option("--profile", options.profile, "settings file applied over the defaults");
   sub->add_option("--font-file", options.fontFiles, "make one more font file known (repeatable)");
   sub->add_option("--out", options.out, "PNG file to write")->required();
