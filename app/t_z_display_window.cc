@@ -1,5 +1,7 @@
 #include "app/t_z_display_window.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,8 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "base/k_x.h"
+#include "config/k_atomic_save.h"
 #include "config/k_r_group.h"
 #include "layout/t_trigger.h"
 #include "render/t_display_logo.h"
@@ -156,11 +160,19 @@ bool TZDisplayWindow::WriteSnapshot(const QString& path) const {
   if (path.isEmpty()) return false;
   const QImage image(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
                      surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
-  const QString temporary = path + QStringLiteral(".part");
-  if (!image.convertToFormat(QImage::Format_RGB888).save(temporary, "PNG")) {
-    QFile::remove(temporary);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG")) return false;
+  // Replaced whole like every file the program writes: a reader never sees
+  // half a picture, and a killed write leaves no stray temporary for long.
+  KAtomicSave save(KString(path.toStdU16String()));
+  try {
+    save.Begin().Write(png.constData(), static_cast<int>(png.size()));
+    save.Commit();
+  } catch (const KX&) {
+    save.Abandon();
     return false;
   }
-  return std::rename(QFile::encodeName(temporary).constData(),
-                     QFile::encodeName(path).constData()) == 0;
+  return true;
 }

@@ -66,6 +66,28 @@ pid_t StartProgram(const TestHome& home) {
   return child;
 }
 
+// Waits until the program's log holds every one of `lines` in that order
+// (the log is written line by line as it happens); false at the deadline.
+bool LogShows(const TestHome& home, const std::vector<std::string>& lines) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
+    size_t at = 0;
+    bool all = true;
+    for (const std::string& line : lines) {
+      at = log.find(line, at);
+      if (at == std::string::npos) {
+        all = false;
+        break;
+      }
+      at += line.size();
+    }
+    if (all) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 void StopProgram(pid_t child) {
   kill(child, SIGTERM);
   int status = 0;
@@ -154,7 +176,9 @@ TEST(TelvaneControl, SendSwitchesTheLayoutsOnDisplay) {
   EXPECT_EQ(RunCli({"send", "-1,127.0.0.1," + std::to_string(port), home.InHome("race.tvcap"),
                     "--wait-seconds", "30"}),
             0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The last line may still be on its way when the console has sent it.
+  EXPECT_TRUE(LogShows(home, {"LayoutDraw: Results\n", "LayoutDraw: Start\n",
+                              "LayoutDraw: Results\n"}));
   StopProgram(program);
   const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
   const size_t first = log.find("LayoutDraw: Results\n");
