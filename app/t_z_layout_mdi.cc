@@ -33,8 +33,7 @@ TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
   KPoint area{640, 360};
   DisplayLayoutSize(area);
   canvas_->SetPreferredSize(canvas_->EditorSize(area).boundedTo(QSize(4096, 4096)));
-  // The frame and caption come on top of the client area.
-  adjustSize();
+  resize(canvas_->sizeHint());
   // A window placed by hand is not cascaded by the frame: top left it is.
   move(0, 0);
   UpdateTitle();
@@ -42,6 +41,15 @@ TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
 
 TZLayoutMDI::~TZLayoutMDI() {
   delete canvas_;
+}
+
+void TZLayoutMDI::showEvent(QShowEvent* event) {
+  KZMDIChild::showEvent(event);
+  if (framed_) return;
+  // The frame and the caption are known once the window sits in the frame:
+  // they come on top of the client area.
+  framed_ = true;
+  resize(canvas_->sizeHint().grownBy(contentsMargins()));
 }
 
 void TZLayoutMDI::UpdateTitle() {

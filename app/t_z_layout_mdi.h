@@ -46,6 +46,9 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
   // Reads the title from the layout's file again.
   void UpdateTitle();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   // The close or exit question; true when the window may go.
   bool Prompt(bool exiting);
@@ -71,4 +74,5 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
   KString title_;
   // Deleted before the layout, whose objects its boxes point to.
   TZLayoutWindow* canvas_ = nullptr;
+  bool framed_ = false;
 };
