@@ -51,6 +51,7 @@ class TZControl : public KZControl {
     kOptions = 10143,
     kFirstLayoutCommand = 10150,  // New text object
     kLastLayoutCommand = 10161,   // Layout properties
+    kPreview = 10162,
     kCascade = -508,
   };
   static constexpr int kMaxWindowEntries = kLastLayoutWindow - kFirstLayoutWindow + 1;

@@ -136,6 +136,10 @@ void TZLayoutMDI::EnableCommand(int command) {
   control_.Menus().Enable(command);
 }
 
+void TZLayoutMDI::CheckCommand(int command, bool on) {
+  control_.Menus().Check(command, on);
+}
+
 void TZLayoutMDI::RefreshDisplay(TLayout&) {
   if (TZDisplayWindow* display = application_.DisplayWindow()) display->Display().Refresh();
 }

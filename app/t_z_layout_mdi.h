@@ -56,6 +56,7 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
   // TLayoutEditorHost
   bool IsLocked() const override;
   void EnableCommand(int command) override;
+  void CheckCommand(int command, bool on) override;
   void RefreshDisplay(TLayout& layout) override;
   void RedrawObject(TLayout& layout, TLayoutObject& object) override;
   void CapturePointer(QWidget* window) override;

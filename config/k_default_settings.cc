@@ -65,6 +65,7 @@ const char16_t* const kTable[] = {
     u"Layout\\ZOrderChange:Int=3",
     u"Layout\\RestoreOpen:Int=3",
     u"Layout\\AutoResize:Int=0",
+    u"Layout\\Preview:Int=0",
     u"Layout\\Open\\:=",
     u"Sources\\LayoutDrawDelay:Int=2000",
     u"Sources\\BufferSize:Int=2048",
@@ -115,6 +116,7 @@ const char16_t* const kTable[] = {
     u"Strings\\MenuBar\\Layout\\MoveFront:String=Move to front",
     u"Strings\\MenuBar\\Layout\\Clear:String=&Clear,A+C",
     u"Strings\\MenuBar\\Layout\\Properties:String=&Properties...",
+    u"Strings\\MenuBar\\Layout\\Preview:String=Pre&view",
     u"Strings\\MenuBar\\Window\\:=",
     u"Strings\\MenuBar\\Window\\Title:String=&Window",
     u"Strings\\MenuBar\\Window\\Cascade:String=&Cascade",
@@ -515,6 +517,8 @@ const char16_t* const kTable[] = {
     u"start up.\\n\\n0=None\\n1=Memorized\\n3=Left open\\n\\nDefault: 3",
     u"Strings\\Registry\\Comments\\Layout\\AutoResize:String=Automatically resize "
     u"layouts.\\n\\n0=Never\\n1=At start up\\n2=When opened\\n3=Always\\n\\nDefault: 0",
+    u"Strings\\Registry\\Comments\\Layout\\Preview:String=Shows the layout as the display draws "
+    u"it under the object boxes of the layout windows.\\n\\n0=Off\\n1=On\\n\\nDefault: 0",
     u"Strings\\Registry\\Comments\\Sources\\:=",
     u"Strings\\Registry\\Comments\\Sources\\LayoutDrawDelay:String=Refers to time (ms) Telvane "
     u"waits to draw a new layout. If a data packet arrives before the delay expires, the layout is "

@@ -17,8 +17,9 @@ class TLayoutEditorHost {
 
   // The operator's input is refused (the user-interface lock is closed).
   virtual bool IsLocked() const = 0;
-  // Enables a menu entry during a menu update.
+  // Enables a menu entry during a menu update, and sets its check mark.
   virtual void EnableCommand(int command) = 0;
+  virtual void CheckCommand(int command, bool on) = 0;
   // The display shows the layout anew / redraws one object of it.
   virtual void RefreshDisplay(TLayout& layout) = 0;
   virtual void RedrawObject(TLayout& layout, TLayoutObject& object) = 0;

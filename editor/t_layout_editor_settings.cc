@@ -14,6 +14,7 @@ TLayoutEditorSettings::TLayoutEditorSettings(KRGroup* root) {
   gridVert_ = root->LookupInt(u"\\Layout\\GridVert");
   undoLevels_ = root->LookupInt(u"\\Layout\\UndoLevels");
   zOrderChange_ = root->LookupInt(u"\\Layout\\ZOrderChange");
+  preview_ = root->LookupInt(u"\\Layout\\Preview");
 }
 
 int TLayoutEditorSettings::Read(const KRInt* node, int fallback) {
@@ -43,6 +44,17 @@ int TLayoutEditorSettings::UndoLevels() const {
 
 int TLayoutEditorSettings::ZOrder() const {
   return Read(zOrderChange_, 3);
+}
+
+bool TLayoutEditorSettings::Preview() const {
+  return preview_ != nullptr ? preview_->Value() != 0 : previewWithoutSetting_;
+}
+
+void TLayoutEditorSettings::SetPreview(bool on) {
+  if (preview_ != nullptr)
+    preview_->SetValue(on ? 1 : 0);
+  else
+    previewWithoutSetting_ = on;
 }
 
 void TLayoutEditorSettings::Scale(long long& numer, long long& denom) const {

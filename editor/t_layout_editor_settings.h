@@ -19,6 +19,9 @@ class TLayoutEditorSettings {
   // 0 or less: undo is off (also when the setting is missing).
   int UndoLevels() const;
   int ZOrder() const;
+  // The display's rendering under the boxes; kept here when the tree lacks it.
+  bool Preview() const;
+  void SetPreview(bool on);
 
   // Layout to editor pixels and back, truncating like the integer division
   // it is; a scale whose parts are not both positive counts as 1/1.
@@ -39,4 +42,6 @@ class TLayoutEditorSettings {
   const KRInt* gridVert_ = nullptr;
   const KRInt* undoLevels_ = nullptr;
   const KRInt* zOrderChange_ = nullptr;
+  KRInt* preview_ = nullptr;
+  bool previewWithoutSetting_ = false;
 };

@@ -9,6 +9,7 @@
 #include "editor/t_layout_clipboard.h"
 #include "editor/t_layout_edit.h"
 #include "editor/t_layout_editor_host.h"
+#include "editor/t_layout_preview.h"
 #include "editor/t_z_layout_object_window.h"
 #include "editor/t_z_resize_dialog.h"
 #include "layout/t_layout.h"
@@ -42,6 +43,34 @@ TZLayoutWindow::TZLayoutWindow(QWidget* parent, TLayout& layout, TLayoutEditorHo
 
 TZLayoutWindow::~TZLayoutWindow() {
   DeleteBoxes();
+}
+
+const QImage& TZLayoutWindow::Underlay() {
+  KPoint area{settings_.ToLayout(width()), settings_.ToLayout(height())};
+  host_.DisplayLayoutSize(area);
+  if (!underlayValid_ || underlayChange_ != layout_.ChangeCount() || underlayArea_.x != area.x ||
+      underlayArea_.y != area.y) {
+    if (!preview_) preview_ = std::make_unique<TLayoutPreview>();
+    preview_->Render(layout_, area, settings_);
+    const QImage view(reinterpret_cast<const uchar*>(preview_->Pixels().data()), preview_->Width(),
+                      preview_->Height(), preview_->Width() * 4, QImage::Format_RGB32);
+    underlay_ = view.copy();
+    underlayChange_ = layout_.ChangeCount();
+    underlayArea_ = area;
+    underlayValid_ = true;
+  }
+  return underlay_;
+}
+
+void TZLayoutWindow::TogglePreview() {
+  settings_.SetPreview(!settings_.Preview());
+  if (!settings_.Preview()) {
+    // The pipeline's buffers are not kept for a preview nobody looks at.
+    preview_.reset();
+    underlay_ = QImage();
+    underlayValid_ = false;
+  }
+  update();
 }
 
 QSize TZLayoutWindow::EditorSize(const KPoint& layoutSize) const {
@@ -117,6 +146,10 @@ int TZLayoutWindow::Command(int command) {
       return 1;
     case kTick:
       history_.Tick(layout_, settings_.UndoLevels());
+      // Also a setting changed elsewhere shows here at the next tick.
+      if (PreviewShown() != underlayValid_ ||
+          (PreviewShown() && underlayChange_ != layout_.ChangeCount()))
+        update();
       return 1;
     default:
       break;
@@ -179,6 +212,9 @@ int TZLayoutWindow::Command(int command) {
     case kLayoutClear:
       layout_.ClearValues();
       return 1;
+    case kPreview:
+      TogglePreview();
+      return 1;
     case kLayoutProperties:
       if (!host_.HasLayoutDialog()) return 0;
       if (host_.ShowLayoutDialog(layout_)) host_.RefreshDisplay(layout_);
@@ -191,8 +227,9 @@ int TZLayoutWindow::Command(int command) {
 void TZLayoutWindow::MenuUpdate() {
   if (host_.IsLocked()) return;
   for (int command : {kNewText, kNewBitmap, kNewVideoDisplay, kResize, kLayoutClear, kSelectAll,
-                      kSelectNone, kSelectInvert})
+                      kSelectNone, kSelectInvert, kPreview})
     host_.EnableCommand(command);
+  host_.CheckCommand(kPreview, PreviewShown());
   const size_t selected = TLayoutEdit::Selected(layout_).size();
   if (selected >= 1) {
     for (int command : {kDeleteObjects, kMoveToBack, kMoveToFront, kCut, kCopy})
@@ -380,6 +417,14 @@ void TZLayoutWindow::Nudge(int dx, int dy) {
 void TZLayoutWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kCanvas);
+  if (PreviewShown()) {
+    painter.drawImage(QPoint(0, 0), Underlay());
+  } else if (underlayValid_) {
+    // Switched off elsewhere: the pipeline's buffers go.
+    preview_.reset();
+    underlay_ = QImage();
+    underlayValid_ = false;
+  }
 }
 
 void TZLayoutWindow::keyPressEvent(QKeyEvent* event) {

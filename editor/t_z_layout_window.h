@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "base/k_rect.h"
 #include "editor/t_layout_editor_settings.h"
 #include "editor/t_layout_history.h"
 #include "editor/t_neighbour_finder.h"
@@ -16,6 +20,7 @@ class TLayout;
 class TLayoutClipboard;
 class TLayoutEditorHost;
 class TLayoutObject;
+class TLayoutPreview;
 class TZLayoutObjectWindow;
 
 // The editing canvas of one layout: one box per object, stacked in the
@@ -47,6 +52,7 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
     kDeleteObjects = 10159,
     kLayoutClear = 10160,
     kLayoutProperties = 10161,
+    kPreview = 10162,
   };
   enum Restack : int { kInPlace, kBySetting };
 
@@ -91,6 +97,11 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   // Moves every selected object by one layout pixel (Shift with an arrow).
   void Nudge(int dx, int dy);
 
+  // The layout's rendering under the boxes, when the setting asks for it;
+  // made anew when the layout has changed since.
+  bool PreviewShown() const { return settings_.Preview(); }
+  const QImage& Underlay();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -116,6 +127,7 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   // just behind the backmost (the Page Up and Page Down keys).
   void SelectAlongStack(bool forward);
   bool Dragging() const;
+  void TogglePreview();
 
   TLayout& layout_;
   TLayoutEditorHost& host_;
@@ -125,6 +137,12 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   // The rubber band drawn from a press on the empty canvas.
   QRubberBand* band_ = nullptr;
   QSize preferred_{480, 270};
+  std::unique_ptr<TLayoutPreview> preview_;
+  QImage underlay_;
+  // The layout's change count the underlay shows; none yet at first.
+  uint64_t underlayChange_ = 0;
+  KPoint underlayArea_;
+  bool underlayValid_ = false;
   QPoint bandOrigin_;
   bool bandAdds_ = false;
 };

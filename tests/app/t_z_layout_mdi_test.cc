@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "app/t_user_interface_lock.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
+#include "config/k_registry.h"
 #include "app_run.h"
 #include "editor/t_layout_history.h"
 #include "editor/t_z_layout_object_window.h"
@@ -85,6 +87,18 @@ TEST_F(LayoutMdiTest, TheCanvasFillsAWindowSizedFromTheDisplayAtTheTopLeft) {
     EXPECT_EQ(window->widget(), &window->Canvas());
     EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_EQ(Box(window, 0)->geometry(), QRect(75, 30, 112, 37));
+
+    // Layout|Preview switches the underlay and remembers it in the settings.
+    TZControl& control = *a.Control();
+    control.UpdateMenus();
+    EXPECT_FALSE(control.Menus().Find(TZControl::kPreview)->isChecked());
+    ASSERT_TRUE(control.Menus().Trigger(TZControl::kPreview));
+    control.UpdateMenus();
+    EXPECT_TRUE(control.Menus().Find(TZControl::kPreview)->isChecked());
+    EXPECT_EQ(a.Registry()->LookupInt(KString("\\Layout\\Preview"), 0), 1);
+    EXPECT_TRUE(a.Control()->LayoutWindows().at(1)->Canvas().PreviewShown());
+    const QImage underlay = window->Canvas().Underlay();
+    EXPECT_EQ(underlay.size(), window->Canvas().size());
   });
   run.RunAndExitAfter(40);
   EXPECT_TRUE(run.alerts.empty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/k_color.h"
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
@@ -22,6 +23,12 @@
 #include "layout/t_layout_services.h"
 #include "layout/t_object_dialog.h"
 #include "layout/t_object_dialog_factory.h"
+#include "layout/t_text_object.h"
+#include "render/k_3d_font_info.h"
+#include "render/k_3d_fonts.h"
+#include "render/k_3d_system_font.h"
+#include "render/k_memory_surface.h"
+#include "render/t_display.h"
 #include "tests/app/test_home.h"
 
 namespace {
@@ -60,6 +67,12 @@ class FakeHost : public TLayoutEditorHost {
  public:
   bool IsLocked() const override { return locked; }
   void EnableCommand(int command) override { enabled.insert(command); }
+  void CheckCommand(int command, bool on) override {
+    if (on)
+      checked.insert(command);
+    else
+      checked.erase(command);
+  }
   void RefreshDisplay(TLayout&) override { ++refreshes; }
   void RedrawObject(TLayout&, TLayoutObject& object) override { redrawn.push_back(object.Id()); }
   void CapturePointer(QWidget* window) override {
@@ -78,6 +91,7 @@ class FakeHost : public TLayoutEditorHost {
 
   bool locked = false;
   std::set<int> enabled;
+  std::set<int> checked;
   int refreshes = 0;
   std::vector<int32_t> redrawn;
   QWidget* captured = nullptr;
@@ -611,7 +625,7 @@ TEST_F(CanvasTest, MenuUpdateFollowsTheSelection) {
   TLayoutObject* b = Add(300, 0);
   Open();
   canvas_->Command(TZLayoutWindow::kMenuUpdate);
-  const std::set<int> always{10150, 10151, 10152, 10153, 10160, 10013, 10014, 10015};
+  const std::set<int> always{10150, 10151, 10152, 10153, 10160, 10013, 10014, 10015, 10162};
   EXPECT_EQ(host_.enabled, always);
   a->SetSelected(true);
   EXPECT_TRUE(Enabled(TZLayoutWindow::kCut));
@@ -624,6 +638,98 @@ TEST_F(CanvasTest, MenuUpdateFollowsTheSelection) {
   EXPECT_TRUE(Enabled(TZLayoutWindow::kAlignVertical));
   EXPECT_FALSE(Enabled(TZLayoutWindow::kClear));
   EXPECT_FALSE(Enabled(TZLayoutWindow::kLayoutProperties));
+}
+
+}  // namespace
+
+namespace {
+
+class PreviewTest : public CanvasTest {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(K3DFonts::AddFontFile(kFont)); }
+  void SetUp() override {
+    CanvasTest::SetUp();
+    fonts_ = std::make_unique<K3DFonts>();
+    fonts_->Append(new K3DSystemFont(KString("Box"), kFont));
+    host_.display = KPoint{400, 240};
+    layout_->SetBackground(KColor::Rgb(10, 20, 30));
+    text_ = static_cast<TTextObject*>(layout_->NewObject(TLayoutServices::kText));
+    text_->SetDynamic(false);
+    K3DFontInfo info;
+    info.SetFont(KString("Box"));
+    info.SetSize(40);
+    text_->SetFont(info);
+    text_->SetText(KString("LANE 1"));
+    text_->SetPosition(20, 30);
+    text_->SetSize(300, 50);
+  }
+  void TearDown() override {
+    CanvasTest::TearDown();
+    fonts_.reset();
+  }
+  // What the display pipeline draws for the layout on a window of 400 x 240.
+  std::unique_ptr<KMemorySurface> Pipeline() {
+    KRegistry settings(KDefaultSettings::Table());
+    settings.LookupInt(u"\\Display\\Monitor")->Assign(-1);
+    settings.LookupInt(u"\\Display\\Width")->Assign(400);
+    settings.LookupInt(u"\\Display\\Height")->Assign(240);
+    auto surface = std::make_unique<KMemorySurface>(400, 240);
+    TDisplay display(settings, *surface);
+    display.SetLayout(layout_.get(), -1);
+    display.Redraw();
+    display.SetLayout(nullptr, -1);
+    return surface;
+  }
+  // Editor pixels that differ from the pipeline's pixel at x * 4 / 3, y * 4 / 3.
+  int Mismatches(const QImage& underlay, const KMemorySurface& surface) {
+    int mismatches = 0;
+    for (int y = 0; y < underlay.height(); ++y)
+      for (int x = 0; x < underlay.width(); ++x)
+        if ((underlay.pixel(x, y) & 0xFFFFFFu) != surface.ShownPixel(x * 4 / 3, y * 4 / 3))
+          ++mismatches;
+    return mismatches;
+  }
+
+  static inline const std::string kFont =
+      std::string(TELVANE_TEST_DATA) + "/fonts/telvane-test.ttf";
+  std::unique_ptr<K3DFonts> fonts_;
+  TTextObject* text_ = nullptr;
+};
+
+TEST_F(PreviewTest, TheUnderlayIsThePipelinesRenderingAtTheEditorScale) {
+  Open();
+  const QPoint free(290, 170);  // under no box
+  EXPECT_EQ(canvas_->grab().toImage().pixel(free) & 0xFFFFFFu, 0u);
+  EXPECT_FALSE(host_.checked.count(TZLayoutWindow::kPreview));
+  ASSERT_TRUE(Enabled(TZLayoutWindow::kPreview));
+  canvas_->Command(TZLayoutWindow::kPreview);
+  EXPECT_EQ(settings_->LookupInt(u"\\Layout\\Preview")->Value(), 1) << "remembered";
+  EXPECT_TRUE(Enabled(TZLayoutWindow::kPreview));
+  EXPECT_TRUE(host_.checked.count(TZLayoutWindow::kPreview));
+
+  const QImage underlay = canvas_->Underlay();
+  ASSERT_EQ(underlay.size(), QSize(300, 180));
+  std::unique_ptr<KMemorySurface> surface = Pipeline();
+  EXPECT_EQ(Mismatches(underlay, *surface), 0);
+  // The text is there, not only the background.
+  int background = 0;
+  for (int y = 0; y < underlay.height(); ++y)
+    for (int x = 0; x < underlay.width(); ++x)
+      if ((underlay.pixel(x, y) & 0xFFFFFFu) == 0x0A141Eu) ++background;
+  EXPECT_GT(background, 0);
+  EXPECT_LT(background, 300 * 180 - 200);
+  // The canvas paints it under the boxes.
+  EXPECT_EQ(canvas_->grab().toImage().pixel(free), underlay.pixel(free));
+
+  // A change of the layout shows in the next underlay.
+  text_->SetText(KString("HEAT 7"));
+  const QImage changed = canvas_->Underlay();
+  EXPECT_NE(Mismatches(changed, *surface), 0);
+  EXPECT_EQ(Mismatches(changed, *Pipeline()), 0);
+
+  canvas_->Command(TZLayoutWindow::kPreview);
+  EXPECT_EQ(settings_->LookupInt(u"\\Layout\\Preview")->Value(), 0);
+  EXPECT_EQ(canvas_->grab().toImage().pixel(free) & 0xFFFFFFu, 0u);
 }
 
 }  // namespace
