@@ -160,6 +160,8 @@ void TZLayoutObjectWindow::mouseReleaseEvent(QMouseEvent* event) {
   for (TZLayoutObjectWindow* box : canvas_.SelectedBoxes()) box->EndDrag(mode);
   canvas_.Host().CapturePointer(nullptr);
   canvas_.Host().RefreshDisplay(canvas_.Layout());
+  // The preview waited for the drag to end.
+  canvas_.update();
 }
 
 void TZLayoutObjectWindow::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -418,7 +418,9 @@ void TZLayoutWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kCanvas);
   if (PreviewShown()) {
-    painter.drawImage(QPoint(0, 0), Underlay());
+    // A drag changes the layout at every pointer move; the picture follows
+    // once it is over rather than rendering the whole layout each time.
+    painter.drawImage(QPoint(0, 0), underlayValid_ && Dragging() ? underlay_ : Underlay());
   } else if (underlayValid_) {
     // Switched off elsewhere: the pipeline's buffers go.
     preview_.reset();

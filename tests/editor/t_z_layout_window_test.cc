@@ -620,6 +620,26 @@ TEST_F(CanvasTest, TheLockRefusesPointerKeysAndCommands) {
   (void)b;
 }
 
+TEST_F(CanvasTest, CommandsWaitForTheDragToEnd) {
+  TLayoutObject* object = Add(100, 40);
+  Open();
+  canvas_->Command(TZLayoutWindow::kNewText);
+  Tick();
+  TZLayoutObjectWindow* box = Box(object);
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 3));
+  // Undo, delete or paste would pull the box from under the pointer.
+  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kUndo), 0);
+  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kDeleteObjects), 0);
+  QTest::keyClick(canvas_.get(), Qt::Key_Delete);
+  EXPECT_EQ(layout_->ObjectCount(), 2);
+  EXPECT_EQ(Box(object), box);
+  QTest::mouseMove(box, QPoint(32, 3));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(32, 3));
+  EXPECT_EQ(object->Position().x, 116);
+  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kDeleteObjects), 1);
+  EXPECT_EQ(layout_->ObjectCount(), 1);
+}
+
 TEST_F(CanvasTest, MenuUpdateFollowsTheSelection) {
   TLayoutObject* a = Add(0, 0);
   TLayoutObject* b = Add(300, 0);
