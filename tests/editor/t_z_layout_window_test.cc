@@ -633,8 +633,9 @@ TEST_F(CanvasTest, CommandsWaitForTheDragToEnd) {
   QTest::keyClick(canvas_.get(), Qt::Key_Delete);
   EXPECT_EQ(layout_->ObjectCount(), 2);
   EXPECT_EQ(Box(object), box);
-  QTest::mouseMove(box, QPoint(32, 3));
-  QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(32, 3));
+  const QPoint to = box->mapToParent(QPoint(32, 3));
+  QTest::mouseMove(box, box->mapFromParent(to));
+  QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFromParent(to));
   EXPECT_EQ(object->Position().x, 116);
   EXPECT_EQ(canvas_->Command(TZLayoutWindow::kDeleteObjects), 1);
   EXPECT_EQ(layout_->ObjectCount(), 1);
