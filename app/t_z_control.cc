@@ -179,7 +179,7 @@ void TZControl::BuildMenus() {
                        {u"DeleteObj", 10159},  {u"ObjProperties", 10158}, {u"", 0},
                        {u"Resize", 10153},     {u"AlignVer", 10154},      {u"AlignHor", 10155},
                        {u"MoveBack", 10156},   {u"MoveFront", 10157},     {u"", 0},
-                       {u"Clear", 10160},      {u"Properties", 10161},   {u"", 0},
+                       {u"Clear", 10160},      {u"Properties", 10161},    {u"", 0},
                        {u"Preview", kPreview}};
   for (const auto& entry : layoutEntries) {
     if (entry.key[0] == 0)

@@ -26,8 +26,8 @@ constexpr int kCancelled = 1004;
 TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
                          std::unique_ptr<TLayout> layout)
     : application_(application), control_(control), layout_(std::move(layout)) {
-  canvas_ = new TZLayoutWindow(this, *layout_, *this, control_.Clipboard(),
-                               application_.Registry());
+  canvas_ =
+      new TZLayoutWindow(this, *layout_, *this, control_.Clipboard(), application_.Registry());
   setWidget(canvas_);
   // The client area is the display's layout area at the editor's scale.
   KPoint area{640, 360};

@@ -49,6 +49,7 @@ void TLayoutPreview::Render(TLayout& layout, const KPoint& area,
   for (int y = 0; y < height_; ++y) {
     const int row = std::clamp(scale.ToLayout(y), 0, areaHeight - 1);
     uint32_t* out = pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-    for (int x = 0; x < width_; ++x) out[x] = surface.ShownPixel(columns[static_cast<size_t>(x)], row);
+    for (int x = 0; x < width_; ++x)
+      out[x] = surface.ShownPixel(columns[static_cast<size_t>(x)], row);
   }
 }

@@ -386,7 +386,8 @@ void TZLayoutWindow::SelectNeighbour(TNeighbourFinder::Direction direction) {
   const std::vector<TLayoutObject*> objects = AllObjects(layout_);
   std::vector<TNeighbourFinder::Item> items;
   items.reserve(objects.size());
-  for (const TLayoutObject* object : objects) items.push_back({object->Rect(), object->IsSelected()});
+  for (const TLayoutObject* object : objects)
+    items.push_back({object->Rect(), object->IsSelected()});
   const int found = TNeighbourFinder::Find(direction, items);
   SelectOnly(found >= 0 ? objects[static_cast<size_t>(found)] : nullptr);
 }
@@ -395,8 +396,8 @@ void TZLayoutWindow::SelectAlongStack(bool forward) {
   const std::vector<TLayoutObject*> selected = TLayoutEdit::Selected(layout_);
   TLayoutObject* next = nullptr;
   if (selected.empty()) {
-    next = static_cast<TLayoutObject*>(forward ? layout_.Objects().First()
-                                               : layout_.Objects().Last());
+    next =
+        static_cast<TLayoutObject*>(forward ? layout_.Objects().First() : layout_.Objects().Last());
   } else {
     const KListItem* from = forward ? selected.back()->Next() : selected.front()->Previous();
     next = static_cast<TLayoutObject*>(const_cast<KListItem*>(from));

@@ -7,16 +7,16 @@
 #include <QMdiArea>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/t_user_interface_lock.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
-#include "config/k_registry.h"
 #include "app_run.h"
+#include "config/k_registry.h"
 #include "editor/t_layout_history.h"
 #include "editor/t_z_layout_object_window.h"
 #include "editor/t_z_layout_window.h"

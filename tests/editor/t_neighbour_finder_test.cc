@@ -37,13 +37,12 @@ TEST(NeighbourFinderTest, NothingLevelInThatDirectionSelectsNothing) {
 
 TEST(NeighbourFinderTest, TheNearestLevelObjectWinsAndTiesGoToTheNearerCrossEdge) {
   const std::vector<Item> items{
-      At(0, 0, 20, 20),        // far left
-      At(60, 30, 20, 20),      // nearest left edge, top 30 away
-      At(60, 5, 20, 20),       // same left edge, top 5 away: wins the tie
-      At(100, 0, 20, 40, true),
-      At(60, 300, 20, 20),     // not level
-      At(150, 10, 20, 20),     // right
-      At(150, -10, 20, 20),    // same left edge, equally near: the first met stays
+      At(0, 0, 20, 20),                               // far left
+      At(60, 30, 20, 20),                             // nearest left edge, top 30 away
+      At(60, 5, 20, 20),                              // same left edge, top 5 away: wins the tie
+      At(100, 0, 20, 40, true), At(60, 300, 20, 20),  // not level
+      At(150, 10, 20, 20),                            // right
+      At(150, -10, 20, 20),  // same left edge, equally near: the first met stays
   };
   EXPECT_EQ(Find(TNeighbourFinder::kLeft, items), 2);
   EXPECT_EQ(Find(TNeighbourFinder::kRight, items), 5);
@@ -60,12 +59,11 @@ TEST(NeighbourFinderTest, TheReferenceIsTheExtremeSelectedObject) {
 
 TEST(NeighbourFinderTest, UpAndDownUseHorizontalOverlapAndLeftEdgeDistance) {
   const std::vector<Item> items{
-      At(0, 0, 40, 10),      // above, left edge 20 away
-      At(30, 0, 40, 10),     // above, same top, left edge 10 away: wins
-      At(20, 50, 40, 10, true),
-      At(200, 80, 10, 10),   // below but not overlapping
-      At(10, 120, 40, 10),   // below, further
-      At(50, 90, 40, 10),    // below, nearest
+      At(0, 0, 40, 10),                               // above, left edge 20 away
+      At(30, 0, 40, 10),                              // above, same top, left edge 10 away: wins
+      At(20, 50, 40, 10, true), At(200, 80, 10, 10),  // below but not overlapping
+      At(10, 120, 40, 10),                            // below, further
+      At(50, 90, 40, 10),                             // below, nearest
   };
   EXPECT_EQ(Find(TNeighbourFinder::kUp, items), 1);
   EXPECT_EQ(Find(TNeighbourFinder::kDown, items), 5);

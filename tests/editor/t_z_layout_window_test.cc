@@ -131,8 +131,8 @@ class CanvasTest : public ::testing::Test {
     return object;
   }
   void Open() {
-    canvas_ = std::make_unique<TZLayoutWindow>(nullptr, *layout_, host_, clipboard_,
-                                               settings_.get());
+    canvas_ =
+        std::make_unique<TZLayoutWindow>(nullptr, *layout_, host_, clipboard_, settings_.get());
     canvas_->resize(960, 540);
     canvas_->show();
     layout_->ClearModified();
@@ -550,13 +550,13 @@ TEST_F(CanvasTest, CutCopyAndPasteBetweenCanvasesShareOneClipboard) {
   second.Command(TZLayoutWindow::kPaste);
   EXPECT_EQ(other.ObjectCount(), 4);
   EXPECT_EQ(static_cast<TLayoutObject*>(other.Objects().Last())->Position().x, 99);
-  EXPECT_EQ(Selected(), "") ;
+  EXPECT_EQ(Selected(), "");
 }
 
 TEST_F(CanvasTest, TheRubberBandSelectsWhatItTouches) {
-  Add(0, 0, 100, 100);      // editor 0..74
-  Add(200, 0, 100, 100);    // editor 150..224
-  Add(0, 400, 100, 100);    // editor y 300..374
+  Add(0, 0, 100, 100);    // editor 0..74
+  Add(200, 0, 100, 100);  // editor 150..224
+  Add(0, 400, 100, 100);  // editor y 300..374
   Open();
   QTest::mousePress(canvas_.get(), Qt::LeftButton, {}, QPoint(60, 100));
   QTest::mouseMove(canvas_.get(), QPoint(120, 60));
@@ -573,17 +573,17 @@ TEST_F(CanvasTest, TheRubberBandSelectsWhatItTouches) {
 TEST_F(CanvasTest, TheResizeDialogRescalesFromTheDesignSizeToTheDisplay) {
   Open();
   int asked = 0;
-  TZResizeDialog::SetResponder([&](const TZResizeDialog::Request& request, KPoint& from,
-                                   KPoint& to) {
-    ++asked;
-    EXPECT_EQ(request.title.ToUtf8(), "Resize Layout");
-    EXPECT_EQ(from.x, 220);
-    EXPECT_EQ(from.y, 140);
-    EXPECT_EQ(to.x, 1280);
-    EXPECT_EQ(to.y, 720);
-    to = KPoint{440, 280};
-    return true;
-  });
+  TZResizeDialog::SetResponder(
+      [&](const TZResizeDialog::Request& request, KPoint& from, KPoint& to) {
+        ++asked;
+        EXPECT_EQ(request.title.ToUtf8(), "Resize Layout");
+        EXPECT_EQ(from.x, 220);
+        EXPECT_EQ(from.y, 140);
+        EXPECT_EQ(to.x, 1280);
+        EXPECT_EQ(to.y, 720);
+        to = KPoint{440, 280};
+        return true;
+      });
   canvas_->Command(TZLayoutWindow::kResize);
   EXPECT_EQ(asked, 0) << "an empty layout has no design size";
   TLayoutObject* object = Add(10, 20, 200, 100);
