@@ -31,7 +31,7 @@ TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
   setWidget(canvas_);
   // The client area is the display's layout area at the editor's scale.
   KPoint area{640, 360};
-  DisplayLayoutSize(area);
+  LayoutArea(area);
   canvas_->SetPreferredSize(canvas_->EditorSize(area).boundedTo(QSize(4096, 4096)));
   resize(canvas_->sizeHint());
   // A window placed by hand is not cascaded by the frame: top left it is.
@@ -76,9 +76,8 @@ int TZLayoutMDI::Command(int command) {
         control_.Menus().Enable(kSaveAs);
       }
       return canvas_->Command(command);
-    case kTick:
-      return canvas_->Command(command);
     default:
+      // The tick and the Edit and Layout entries are the canvas's.
       return canvas_->Command(command);
   }
 }
@@ -159,6 +158,10 @@ void TZLayoutMDI::ShowWaitPointer(bool on) {
 }
 
 bool TZLayoutMDI::DisplayLayoutSize(KPoint& size) const {
+  return LayoutArea(size);
+}
+
+bool TZLayoutMDI::LayoutArea(KPoint& size) const {
   TZDisplayWindow* display = application_.DisplayWindow();
   if (display == nullptr) return false;
   const KPoint area = display->Display().Geometry().ScreenSize();

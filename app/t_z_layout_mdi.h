@@ -52,6 +52,8 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
  private:
   // The close or exit question; true when the window may go.
   bool Prompt(bool exiting);
+  // The display window's layout area; false without one.
+  bool LayoutArea(KPoint& size) const;
 
   // TLayoutEditorHost
   bool IsLocked() const override;

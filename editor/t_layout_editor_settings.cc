@@ -51,10 +51,11 @@ bool TLayoutEditorSettings::Preview() const {
 }
 
 void TLayoutEditorSettings::SetPreview(bool on) {
-  if (preview_ != nullptr)
+  if (preview_ != nullptr) {
     preview_->SetValue(on ? 1 : 0);
-  else
+  } else {
     previewWithoutSetting_ = on;
+  }
 }
 
 void TLayoutEditorSettings::Scale(long long& numer, long long& denom) const {

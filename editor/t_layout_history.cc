@@ -8,7 +8,7 @@ void TLayoutHistory::Tick(TLayout& layout, int levels) {
     layout.ClearSnapshotPending();
     if (pending_) {
       redo_.DeleteAll();
-      while (undo_.Count() >= levels) delete undo_.Last();
+      while (undo_.Count() >= levels) delete undo_.Unlink(undo_.Last());
       undo_.Prepend(pending_.release());
     }
   }

@@ -28,7 +28,7 @@ TZLayoutObjectWindow::TZLayoutObjectWindow(TZLayoutWindow& canvas, TLayoutObject
     : KZWindow(&canvas, Qt::Widget), canvas_(canvas), object_(object) {
   setMouseTracking(true);
   setFocusProxy(&canvas);
-  Refresh();
+  Place();
   show();
 }
 
@@ -42,12 +42,16 @@ bool TZLayoutObjectWindow::IsSelected() const {
 }
 
 void TZLayoutObjectWindow::Refresh() {
+  Place();
+  update();
+}
+
+void TZLayoutObjectWindow::Place() {
   const TLayoutEditorSettings& settings = canvas_.Settings();
   const KPoint position = object_.Position();
   const KPoint size = object_.Size();
   setGeometry(settings.ToEditor(position.x), settings.ToEditor(position.y),
               std::max(1, settings.ToEditor(size.x)), std::max(1, settings.ToEditor(size.y)));
-  update();
 }
 
 QString TZLayoutObjectWindow::LabelLine() const {
@@ -122,10 +126,11 @@ void TZLayoutObjectWindow::mousePressEvent(QMouseEvent* event) {
   canvas_.BringToFront(object_, TZLayoutWindow::kInPlace);
   const QPoint at = event->position().toPoint();
   DragMode mode = kNoDrag;
-  if (InMoveBand(at))
+  if (InMoveBand(at)) {
     mode = kMove;
-  else if (InResizeHandle(at))
+  } else if (InResizeHandle(at)) {
     mode = kResize;
+  }
   if (mode != kNoDrag) {
     moved_ = false;
     press_ = mapToParent(at);
@@ -189,10 +194,11 @@ void TZLayoutObjectWindow::DragBy(DragMode mode, const QPoint& delta) {
   const TLayoutEditorSettings& settings = canvas_.Settings();
   const int x = settings.ToLayout(settings.SnapX(start_.x() + delta.x()));
   const int y = settings.ToLayout(settings.SnapY(start_.y() + delta.y()));
-  if (mode == kMove)
+  if (mode == kMove) {
     object_.SetPosition(x, y);
-  else if (mode == kResize)
+  } else if (mode == kResize) {
     object_.SetSize(x, y);
+  }
 }
 
 void TZLayoutObjectWindow::EndDrag(DragMode mode) {

@@ -52,6 +52,8 @@ class TZLayoutObjectWindow : public KZWindow, public TObjectEditorWindow {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  // Covers the object's rectangle at the editor's scale.
+  void Place();
   // The drag follows the pointer from the first move that leaves the press
   // point; `at` is in the canvas's pixels.
   void Follow(const QPoint& at);

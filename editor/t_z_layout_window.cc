@@ -53,7 +53,8 @@ const QImage& TZLayoutWindow::Underlay() {
     if (!preview_) preview_ = std::make_unique<TLayoutPreview>();
     preview_->Render(layout_, area, settings_);
     const QImage view(reinterpret_cast<const uchar*>(preview_->Pixels().data()), preview_->Width(),
-                      preview_->Height(), preview_->Width() * 4, QImage::Format_RGB32);
+                      preview_->Height(), static_cast<qsizetype>(preview_->Width()) * 4,
+                      QImage::Format_RGB32);
     underlay_ = view.copy();
     underlayChange_ = layout_.ChangeCount();
     underlayArea_ = area;
@@ -187,10 +188,11 @@ int TZLayoutWindow::Command(int command) {
       return 1;
     case kAlignVertical:
     case kAlignHorizontal:
-      if (command == kAlignVertical)
+      if (command == kAlignVertical) {
         TLayoutEdit::AlignVertical(layout_);
-      else
+      } else {
         TLayoutEdit::AlignHorizontal(layout_);
+      }
       host_.RefreshDisplay(layout_);
       return 1;
     case kMoveToBack:
@@ -251,10 +253,11 @@ void TZLayoutWindow::MenuUpdate() {
 void TZLayoutWindow::Undo(bool redo) {
   // The boxes point into the state that is about to be swapped out.
   DeleteBoxes();
-  if (redo)
+  if (redo) {
     history_.Redo(layout_);
-  else
+  } else {
     history_.Undo(layout_);
+  }
   CreateBoxes();
   host_.RefreshDisplay(layout_);
 }
@@ -330,22 +333,24 @@ void TZLayoutWindow::Restacked(TLayoutObject& object, bool front) {
   if (!(settings_.ZOrder() & bit)) object.CreateEditorWindow(*this);
   TZLayoutObjectWindow* box = BoxOf(object);
   if (box == nullptr) return;
-  if (front)
+  if (front) {
     box->raise();
-  else
+  } else {
     box->lower();
+  }
 }
 
 // Selection.
 
 void TZLayoutWindow::SelectAll(int how) {
   for (TLayoutObject* object : AllObjects(layout_)) {
-    if (how == kSelectAll)
+    if (how == kSelectAll) {
       object->SetSelected(true);
-    else if (how == kSelectNone)
+    } else if (how == kSelectNone) {
       object->SetSelected(false);
-    else
+    } else {
       object->SetSelected(!object->IsSelected());
+    }
   }
 }
 
