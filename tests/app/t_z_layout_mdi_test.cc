@@ -213,6 +213,7 @@ TEST_F(LayoutMdiTest, CopyInOneWindowAndPasteInAnotherWithTheMenuKeys) {
     }
     EXPECT_NE(to->Canvas().BoxOf(*Object(to, 3)), nullptr);
     EXPECT_TRUE(to->Layout().IsModified());
+    EXPECT_FALSE(from->Layout().IsModified()) << "selecting and copying change nothing";
   });
   run.RunAndExitAfter(40);
   EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4}));

@@ -332,12 +332,12 @@ TEST_F(CanvasTest, APlainClickBringsToFrontAndSelectsOnlyThatObject) {
   TLayoutObject* back = Add(0, 0);
   TLayoutObject* front = Add(50, 20);
   Open();
-  front->SetSelected(true);
-  back->SetSelected(false);
+  back->SetSelected(true);
   layout_->ClearModified();
-  // Already frontmost and selected: nothing changes.
+  // Already frontmost: selecting it is no change of the layout.
   QTest::mouseClick(Box(front), Qt::LeftButton, {}, QPoint(30, 30));
   EXPECT_FALSE(layout_->IsModified());
+  EXPECT_EQ(Selected(), "2");
   EXPECT_EQ(host_.redrawn, std::vector<int32_t>{front->Id()}) << "a click without a drag redraws";
   QTest::mouseClick(Box(back), Qt::LeftButton, {}, QPoint(10, 30));
   EXPECT_TRUE(layout_->IsModified());
