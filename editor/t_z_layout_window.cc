@@ -48,8 +48,7 @@ TZLayoutWindow::~TZLayoutWindow() {
 const QImage& TZLayoutWindow::Underlay() {
   KPoint area{settings_.ToLayout(width()), settings_.ToLayout(height())};
   host_.DisplayLayoutSize(area);
-  if (!underlayValid_ || underlayChange_ != layout_.ChangeCount() || underlayArea_.x != area.x ||
-      underlayArea_.y != area.y) {
+  if (UnderlayStale(area)) {
     if (!preview_) preview_ = std::make_unique<TLayoutPreview>();
     preview_->Render(layout_, area, settings_);
     const QImage view(reinterpret_cast<const uchar*>(preview_->Pixels().data()), preview_->Width(),
@@ -57,10 +56,18 @@ const QImage& TZLayoutWindow::Underlay() {
                       QImage::Format_RGB32);
     underlay_ = view.copy();
     underlayChange_ = layout_.ChangeCount();
+    underlayRedraw_ = layout_.RedrawCount();
     underlayArea_ = area;
+    underlayAge_.start();
     underlayValid_ = true;
   }
   return underlay_;
+}
+
+bool TZLayoutWindow::UnderlayStale(const KPoint& area) const {
+  if (!underlayValid_ || underlayChange_ != layout_.ChangeCount()) return true;
+  if (underlayArea_.x != area.x || underlayArea_.y != area.y) return true;
+  return underlayRedraw_ != layout_.RedrawCount() && underlayAge_.elapsed() >= kValueRefreshMs;
 }
 
 void TZLayoutWindow::TogglePreview() {
@@ -148,9 +155,9 @@ int TZLayoutWindow::Command(int command) {
     case kTick:
       history_.Tick(layout_, settings_.UndoLevels());
       // Also a setting changed elsewhere shows here at the next tick.
-      if (PreviewShown() != underlayValid_ ||
-          (PreviewShown() && underlayChange_ != layout_.ChangeCount()))
+      if (PreviewShown() != underlayValid_ || (PreviewShown() && UnderlayStale(underlayArea_))) {
         update();
+      }
       return 1;
     default:
       break;

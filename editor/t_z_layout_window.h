@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -101,6 +102,7 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   // made anew when the layout has changed since.
   bool PreviewShown() const { return settings_.Preview(); }
   const QImage& Underlay();
+  static constexpr int kValueRefreshMs = 200;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -127,6 +129,8 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   // just behind the backmost (the Page Up and Page Down keys).
   void SelectAlongStack(bool forward);
   bool Dragging() const;
+  // Whether the underlay no longer shows the layout as it is.
+  bool UnderlayStale(const KPoint& area) const;
   void TogglePreview();
 
   TLayout& layout_;
@@ -139,8 +143,12 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   QSize preferred_{480, 270};
   std::unique_ptr<TLayoutPreview> preview_;
   QImage underlay_;
-  // The layout's change count the underlay shows; none yet at first.
+  // The layout's change and redraw counts the underlay shows.
   uint64_t underlayChange_ = 0;
+  uint64_t underlayRedraw_ = 0;
+  // Since the underlay was rendered: new values (a running clock) show at
+  // most this often.
+  QElapsedTimer underlayAge_;
   KPoint underlayArea_;
   bool underlayValid_ = false;
   QPoint bandOrigin_;

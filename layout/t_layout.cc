@@ -208,6 +208,7 @@ void TLayout::RedrawObject(TLayoutObject& object) {
 
 void TLayout::RedrawObject(TLayoutObject& object, const KRect& area) {
   if (loading_) return;
+  ++redrawCount_;
   TLayoutServices::Get().Redraw(*this, object, area);
 }
 

@@ -29,6 +29,7 @@
 #include "render/k_3d_system_font.h"
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
+#include "sources/t_field.h"
 #include "tests/app/test_home.h"
 
 namespace {
@@ -751,6 +752,26 @@ TEST_F(PreviewTest, TheUnderlayIsThePipelinesRenderingAtTheEditorScale) {
   canvas_->Command(TZLayoutWindow::kPreview);
   EXPECT_EQ(settings_->LookupInt(u"\\Layout\\Preview")->Value(), 0);
   EXPECT_EQ(canvas_->grab().toImage().pixel(free) & 0xFFFFFFu, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewTest, NewValuesShowInTheUnderlayWithinItsRefreshTime) {
+  text_->SetDynamic(true);
+  text_->SetField(KString("Name"));
+  text_->SetText(KString("%s"));
+  Open();
+  canvas_->Command(TZLayoutWindow::kPreview);
+  const QImage before = canvas_->Underlay();
+  TField field(nullptr);
+  field.SetMatch(KString("ANNA").View());
+  text_->SetValue(&field);
+  EXPECT_FALSE(layout_->IsModified()) << "a value is no edit";
+  // The value is drawn once the refresh time has passed since the last picture.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas_->Underlay() != before; }));
+  EXPECT_EQ(Mismatches(canvas_->Underlay(), *Pipeline()), 0);
 }
 
 }  // namespace
