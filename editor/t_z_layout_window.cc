@@ -411,8 +411,8 @@ void TZLayoutWindow::SelectAlongStack(bool forward) {
     next =
         static_cast<TLayoutObject*>(forward ? layout_.Objects().First() : layout_.Objects().Last());
   } else {
-    const KListItem* from = forward ? selected.back()->Next() : selected.front()->Previous();
-    next = static_cast<TLayoutObject*>(const_cast<KListItem*>(from));
+    next = static_cast<TLayoutObject*>(forward ? selected.back()->Next()
+                                               : selected.front()->Previous());
   }
   SelectOnly(next);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
 #include <memory>
@@ -403,6 +404,46 @@ TEST_F(CanvasTest, BoxesShowSelectionInTheirColours) {
   EXPECT_EQ(Box(object)->LabelLine().toStdString(), "Lane1");
   EXPECT_EQ(Box(object)->InfoLine().toStdString(), "[DYN | BMP]");
   EXPECT_EQ(Box(object)->OneLine().toStdString(), "Lane1 [DYN | BMP]");
+}
+
+TEST_F(CanvasTest, LabelsTakeTwoCentredLinesWhenTheyFitAndOneLineAtTheTopOtherwise) {
+  SetInt(u"\\Layout\\ScaleNumer", 1);
+  SetInt(u"\\Layout\\ScaleDenom", 1);
+  TLayoutObject* tall = Add(0, 0, 400, 120);
+  TLayoutObject* flat = Add(0, 200, 400, 40);
+  for (TLayoutObject* object : {tall, flat}) {
+    object->SetDynamic(true);
+    object->SetField(KString("Lane1"));
+  }
+  Open();
+  const int line = QFontMetrics(Box(flat)->font()).height();
+  // The text area (the height less the band and the bottom row) holds one
+  // line and a bit, not two.
+  flat->SetSize(400, 8 + line + line / 2 + 1);
+  // The rows holding text: grey ink on the black canvas.
+  const auto textRows = [this](TZLayoutObjectWindow* box) {
+    const QImage image = canvas_->grab(box->geometry()).toImage();
+    std::vector<int> rows;
+    for (int y = 8; y < image.height() - 1; ++y) {
+      for (int x = 2; x < image.width() - 10; ++x) {
+        if (qRed(image.pixel(x, y)) > 60) {
+          rows.push_back(y);
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  const std::vector<int> two = textRows(Box(tall));
+  ASSERT_FALSE(two.empty());
+  const int top = 8 + (111 - 2 * line) / 2;
+  EXPECT_GE(two.front(), top);
+  EXPECT_LE(two.back(), top + 2 * line);
+  EXPECT_GT(two.back() - two.front(), line * 3 / 2) << "two lines";
+  const std::vector<int> one = textRows(Box(flat));
+  ASSERT_FALSE(one.empty());
+  EXPECT_LT(one.front(), 8 + line / 2) << "at the top";
+  EXPECT_LT(one.back() - one.front(), line) << "one line";
 }
 
 TEST_F(CanvasTest, ArrowKeysSelectNeighboursAndShiftArrowsNudge) {
