@@ -180,13 +180,15 @@ void TZControl::BuildMenus() {
                        {u"DeleteObj", 10159},  {u"ObjProperties", 10158}, {u"", 0},
                        {u"Resize", 10153},     {u"AlignVer", 10154},      {u"AlignHor", 10155},
                        {u"MoveBack", 10156},   {u"MoveFront", 10157},     {u"", 0},
-                       {u"Clear", 10160},      {u"Properties", 10161}};
+                       {u"Clear", 10160},      {u"Properties", 10161},    {u"", 0},
+                       {u"Preview", kPreview}};
   for (const auto& entry : layoutEntries) {
     if (entry.key[0] == 0)
       menus_->AddSeparator(layout);
     else
       AddEntry(layout, u"Layout", entry.key, entry.command);
   }
+  menus_->Find(kPreview)->setCheckable(true);
 
   windowMenu_ = AddMenu(u"Window");
   AddEntry(windowMenu_, u"Window", u"Cascade", kCascade);
@@ -273,8 +275,8 @@ bool TZControl::MenuCommand(int command) {
     return true;
   }
   if ((command >= kFirstEditCommand && command <= kLastEditCommand) ||
-      (command >= kFirstLayoutCommand && command <= kLastLayoutCommand) || command == kSave ||
-      command == kSaveAs) {
+      (command >= kFirstLayoutCommand && command <= kLastLayoutCommand) || command == kPreview ||
+      command == kSave || command == kSaveAs) {
     return active != nullptr && active->Command(command) != 0;
   }
   switch (command) {

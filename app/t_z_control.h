@@ -7,6 +7,7 @@
 
 #include "base/k_log_throttle.h"
 #include "base/k_string.h"
+#include "editor/t_layout_clipboard.h"
 #include "gui/k_z_control.h"
 #include "sources/t_source_command.h"
 
@@ -50,6 +51,7 @@ class TZControl : public KZControl {
     kOptions = 10143,
     kFirstLayoutCommand = 10150,  // New text object
     kLastLayoutCommand = 10161,   // Layout properties
+    kPreview = 10162,
     kCascade = -508,
   };
   static constexpr int kMaxWindowEntries = kLastLayoutWindow - kFirstLayoutWindow + 1;
@@ -91,6 +93,9 @@ class TZControl : public KZControl {
   void RecordOpenLayouts(bool atExit);
   // File|Create profile with the name entered; beeps when the copy fails.
   bool CreateProfile(const KString& name);
+
+  // The objects cut or copied in any layout window, for pasting in any.
+  TLayoutClipboard& Clipboard() { return clipboard_; }
 
   // The layout windows in Window-menu order (the order they were opened).
   const std::vector<TZLayoutMDI*>& LayoutWindows() const { return windows_; }
@@ -152,6 +157,7 @@ class TZControl : public KZControl {
   std::unique_ptr<KZMenuBar> menus_;
   QMenu* windowMenu_ = nullptr;
   std::vector<TZLayoutMDI*> windows_;
+  TLayoutClipboard clipboard_;
   // The window whose activation was last acted on: the frame regaining the
   // focus re-activates it, which must not switch the display back.
   QPointer<TZLayoutMDI> lastActivated_;

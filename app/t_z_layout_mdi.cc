@@ -1,15 +1,17 @@
 #include "app/t_z_layout_mdi.h"
 
-#include <QLabel>
+#include <QMdiArea>
 
 #include "app/t_user_interface_lock.h"
 #include "app/t_z_application.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
 #include "config/k_registry.h"
+#include "editor/t_z_layout_window.h"
 #include "gui/k_z_menu_bar.h"
 #include "gui/k_z_message_rules.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_object.h"
 
 namespace {
 
@@ -24,37 +26,37 @@ constexpr int kCancelled = 1004;
 TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
                          std::unique_ptr<TLayout> layout)
     : application_(application), control_(control), layout_(std::move(layout)) {
-  view_ = new QLabel(this);
-  view_->setAlignment(Qt::AlignCenter);
-  setWidget(view_);
+  canvas_ =
+      new TZLayoutWindow(this, *layout_, *this, control_.Clipboard(), application_.Registry());
+  setWidget(canvas_);
   // The client area is the display's layout area at the editor's scale.
-  if (TZDisplayWindow* display = application_.DisplayWindow()) {
-    const KPoint size = display->Display().Geometry().ScreenSize();
-    KRegistry* settings = application_.Registry();
-    int numerator = settings ? settings->LookupInt(KString("\\Layout\\ScaleNumer"), 3) : 3;
-    int denominator = settings ? settings->LookupInt(KString("\\Layout\\ScaleDenom"), 4) : 4;
-    if (numerator <= 0 || denominator <= 0) numerator = denominator = 1;
-    const int width = static_cast<int>(static_cast<long long>(size.x) * numerator / denominator);
-    const int height = static_cast<int>(static_cast<long long>(size.y) * numerator / denominator);
-    if (width > 0 && height > 0)
-      view_->setMinimumSize(std::min(width, 4096), std::min(height, 4096));
-  }
+  KPoint area{640, 360};
+  LayoutArea(area);
+  canvas_->SetPreferredSize(canvas_->EditorSize(area).boundedTo(QSize(4096, 4096)));
+  resize(canvas_->sizeHint());
+  // A window placed by hand is not cascaded by the frame: top left it is.
+  move(0, 0);
   UpdateTitle();
 }
 
-TZLayoutMDI::~TZLayoutMDI() = default;
+TZLayoutMDI::~TZLayoutMDI() {
+  delete canvas_;
+}
+
+void TZLayoutMDI::showEvent(QShowEvent* event) {
+  KZMDIChild::showEvent(event);
+  if (framed_) return;
+  // The frame and the caption are known once the window sits in the frame:
+  // they come on top of the client area.
+  framed_ = true;
+  resize(canvas_->sizeHint().grownBy(contentsMargins()));
+}
 
 void TZLayoutMDI::UpdateTitle() {
   KString name;
   layout_->File().Name(name, false);
   title_ = name;
   setWindowTitle(ToQt(title_));
-  UpdateView();
-}
-
-void TZLayoutMDI::UpdateView() {
-  // FIXME: the editing canvas with one box per object replaces this label.
-  view_->setText(QStringLiteral("%1\n%2 objects").arg(ToQt(title_)).arg(layout_->ObjectCount()));
 }
 
 int TZLayoutMDI::Command(int command) {
@@ -73,13 +75,10 @@ int TZLayoutMDI::Command(int command) {
         control_.Menus().Enable(kSave);
         control_.Menus().Enable(kSaveAs);
       }
-      // FIXME: the canvas enables its Edit and Layout entries.
-      return 1;
-    case kTick:
-      // FIXME: the canvas's undo bookkeeping runs here.
-      return 1;
+      return canvas_->Command(command);
     default:
-      return KZMDIChild::Command(command);
+      // The tick and the Edit and Layout entries are the canvas's.
+      return canvas_->Command(command);
   }
 }
 
@@ -124,4 +123,53 @@ bool TZLayoutMDI::Prompt(bool exiting) {
       KZMessageRules::kYes, KZMessageRules::kQuestion);
   if (answer == KZMessageRules::kYes) return Save(false);
   return answer == KZMessageRules::kNo;
+}
+
+// What the canvas asks of the program.
+
+bool TZLayoutMDI::IsLocked() const {
+  return application_.LockState() == TUserInterfaceLock::kLocked;
+}
+
+void TZLayoutMDI::EnableCommand(int command) {
+  control_.Menus().Enable(command);
+}
+
+void TZLayoutMDI::CheckCommand(int command, bool on) {
+  control_.Menus().Check(command, on);
+}
+
+void TZLayoutMDI::RefreshDisplay(TLayout&) {
+  if (TZDisplayWindow* display = application_.DisplayWindow()) display->Display().Refresh();
+}
+
+void TZLayoutMDI::RedrawObject(TLayout& layout, TLayoutObject& object) {
+  if (TZDisplayWindow* display = application_.DisplayWindow())
+    display->Display().RedrawObject(&layout, object.Rect());
+}
+
+void TZLayoutMDI::CapturePointer(QWidget* window) {
+  // Mode 0: the tick waits, so a whole drag becomes one undo step.
+  application_.CapturePointer(window, 0);
+}
+
+void TZLayoutMDI::ShowWaitPointer(bool on) {
+  application_.SetWaitPointer(on);
+}
+
+bool TZLayoutMDI::DisplayLayoutSize(KPoint& size) const {
+  return LayoutArea(size);
+}
+
+bool TZLayoutMDI::LayoutArea(KPoint& size) const {
+  TZDisplayWindow* display = application_.DisplayWindow();
+  if (display == nullptr) return false;
+  const KPoint area = display->Display().Geometry().ScreenSize();
+  if (area.x <= 0 || area.y <= 0) return false;
+  size = area;
+  return true;
+}
+
+KString TZLayoutMDI::Text(const KString& path, const KString& builtIn) const {
+  return application_.Text(path, builtIn);
 }

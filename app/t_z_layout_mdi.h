@@ -3,17 +3,19 @@
 #include <memory>
 
 #include "base/k_string.h"
+#include "editor/t_layout_editor_host.h"
 #include "gui/k_z_mdi_child.h"
 
-class QLabel;
 class TLayout;
 class TZApplication;
 class TZControl;
+class TZLayoutWindow;
 
 // The document window of one open layout inside the main window. It owns
-// the layout, saves it, asks before a changed layout is closed, and shows
-// its layout on the display when it becomes the current window.
-class TZLayoutMDI : public KZMDIChild {
+// the layout and its editing canvas, saves the layout, asks before a changed
+// layout is closed, and shows its layout on the display when it becomes the
+// current window. It is the canvas's way to the rest of the program.
+class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
  public:
   enum Command : int {
     kSave = 10004,
@@ -30,6 +32,7 @@ class TZLayoutMDI : public KZMDIChild {
   ~TZLayoutMDI() override;
 
   TLayout& Layout() const { return *layout_; }
+  TZLayoutWindow& Canvas() const { return *canvas_; }
   // The file name without extension.
   const KString& Title() const { return title_; }
 
@@ -43,15 +46,36 @@ class TZLayoutMDI : public KZMDIChild {
   // Reads the title from the layout's file again.
   void UpdateTitle();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   // The close or exit question; true when the window may go.
   bool Prompt(bool exiting);
-  void UpdateView();
+  // The display window's layout area; false without one.
+  bool LayoutArea(KPoint& size) const;
+
+  // TLayoutEditorHost
+  bool IsLocked() const override;
+  void EnableCommand(int command) override;
+  void CheckCommand(int command, bool on) override;
+  void RefreshDisplay(TLayout& layout) override;
+  void RedrawObject(TLayout& layout, TLayoutObject& object) override;
+  void CapturePointer(QWidget* window) override;
+  void ShowWaitPointer(bool on) override;
+  bool DisplayLayoutSize(KPoint& size) const override;
+  KString Text(const KString& path, const KString& builtIn) const override;
+  // FIXME: the object and layout properties dialogs arrive with their own
+  // issue; until then Edit objects and Layout properties stay disabled.
+  TObjectDialogFactory* ObjectDialogs() override { return nullptr; }
+  bool HasLayoutDialog() const override { return false; }
+  bool ShowLayoutDialog(TLayout& /*layout*/) override { return false; }
 
   TZApplication& application_;
   TZControl& control_;
   std::unique_ptr<TLayout> layout_;
   KString title_;
-  // Stands in for the editing canvas until the editor exists.
-  QLabel* view_ = nullptr;
+  // Deleted before the layout, whose objects its boxes point to.
+  TZLayoutWindow* canvas_ = nullptr;
+  bool framed_ = false;
 };

@@ -66,6 +66,7 @@ const char16_t* const kTable[] = {
     u"Layout\\RestoreOpen:Int=3",
     u"Layout\\AutoResize:Int=0",
     u"Layout\\FeedPicPaths:Int=0",
+    u"Layout\\Preview:Int=0",
     u"Layout\\Open\\:=",
     u"Sources\\LayoutDrawDelay:Int=2000",
     u"Sources\\BufferSize:Int=2048",
@@ -116,6 +117,7 @@ const char16_t* const kTable[] = {
     u"Strings\\MenuBar\\Layout\\MoveFront:String=Move to front",
     u"Strings\\MenuBar\\Layout\\Clear:String=&Clear,A+C",
     u"Strings\\MenuBar\\Layout\\Properties:String=&Properties...",
+    u"Strings\\MenuBar\\Layout\\Preview:String=Pre&view",
     u"Strings\\MenuBar\\Window\\:=",
     u"Strings\\MenuBar\\Window\\Title:String=&Window",
     u"Strings\\MenuBar\\Window\\Cascade:String=&Cascade",
@@ -520,6 +522,8 @@ const char16_t* const kTable[] = {
     u"Strings\\Registry\\Comments\\Layout\\FeedPicPaths:String=Allows picture names sent by a "
     u"data feed (dynamic pictures, video display images) to be absolute paths or to climb out of "
     u"their folder.\\n\\n0=Off 1=On\\n\\nDefault: 0",
+    u"Strings\\Registry\\Comments\\Layout\\Preview:String=Shows the layout as the display draws "
+    u"it under the object boxes of the layout windows.\\n\\n0=Off\\n1=On\\n\\nDefault: 0",
     u"Strings\\Registry\\Comments\\Sources\\:=",
     u"Strings\\Registry\\Comments\\Sources\\LayoutDrawDelay:String=Refers to time (ms) Telvane "
     u"waits to draw a new layout. If a data packet arrives before the delay expires, the layout is "

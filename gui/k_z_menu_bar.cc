@@ -123,6 +123,10 @@ void KZMenuBar::Enable(int command, bool on) {
   if (QAction* action = Find(command)) action->setEnabled(on);
 }
 
+void KZMenuBar::Check(int command, bool on) {
+  if (QAction* action = Find(command)) action->setChecked(on);
+}
+
 void KZMenuBar::DisableAll() {
   for (const Entry& entry : entries_) entry.action->setEnabled(false);
 }

@@ -42,6 +42,8 @@ class KZMenuBar {
   QAction* Find(int command) const;
   bool IsEnabled(int command) const;
   void Enable(int command, bool on = true);
+  // Sets the check mark of a checkable entry.
+  void Check(int command, bool on);
   void DisableAll();
   // Disables everything and runs the update function.
   void Update();

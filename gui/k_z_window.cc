@@ -1,6 +1,6 @@
 #include "gui/k_z_window.h"
 
-KZWindow::KZWindow(QWidget* parent) : QWidget(parent, Qt::Window) {}
+KZWindow::KZWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 
 KZWindow::~KZWindow() = default;
 

@@ -72,6 +72,7 @@ void TLayout::OnMessage(LayoutMessage& message) {
   if ((message.code & LayoutMessage::kEndUpdate) && updateDepth_ > 0) --updateDepth_;
   if (updateDepth_ > 0 || message.Kind() == 0) return;
   lastChange_ = TLayoutServices::Get().Now();
+  ++changeCount_;
   if (!(message.code & LayoutMessage::kNotModified)) modified_ = true;
   if (!(message.code & LayoutMessage::kNoSnapshot)) snapshotPending_ = true;
   for (KListItem* item : state_->objects.Items()) AsObject(item)->OnMessage(message);
@@ -209,6 +210,7 @@ void TLayout::RedrawObject(TLayoutObject& object) {
 
 void TLayout::RedrawObject(TLayoutObject& object, const KRect& area) {
   if (loading_) return;
+  ++redrawCount_;
   TLayoutServices::Get().Redraw(*this, object, area);
 }
 

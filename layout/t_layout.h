@@ -119,6 +119,12 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
   bool IsSnapshotPending() const { return snapshotPending_; }
   void ClearSnapshotPending() { snapshotPending_ = false; }
   uint32_t LastChangeTick() const { return lastChange_; }
+  // Counts the change messages taken, so a viewer can tell that something
+  // changed even within one millisecond.
+  uint64_t ChangeCount() const { return changeCount_; }
+  // Counts the objects' requests to be drawn anew (new values, pictures,
+  // triggers), which change what the layout shows but not the layout.
+  uint64_t RedrawCount() const { return redrawCount_; }
   int UpdateDepth() const { return updateDepth_; }
 
  private:
@@ -132,6 +138,8 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
   KFile file_;
   bool untitled_ = false;
   uint32_t lastChange_ = 0;
+  uint64_t changeCount_ = 0;
+  uint64_t redrawCount_ = 0;
   int updateDepth_ = 0;
   bool modified_ = false;
   bool snapshotPending_ = false;

@@ -133,7 +133,13 @@ bool TLayoutObject::SetLocalOverride(bool on) {
 }
 
 bool TLayoutObject::SetSelected(bool on) {
-  return SetFlag(kSelected, on);
+  const uint32_t flags = on ? (flags_ | kSelected) : (flags_ & ~kSelected);
+  if (flags == flags_) return false;
+  flags_ = flags;
+  // Selecting is no edit: a layout only clicked at is not "changed" when it
+  // closes, and undo does not step through selections.
+  Notify(LayoutMessage::kObjectChanged | LayoutMessage::kNotModified | LayoutMessage::kNoSnapshot);
+  return true;
 }
 
 bool TLayoutObject::SetField(const KString& name) {

@@ -57,8 +57,12 @@ TEST_F(LayoutObjectTest, SettersClampAndReportChanges) {
   EXPECT_FALSE(object->SetSourceSelected(32, true));
   EXPECT_FALSE(object->SetField(KString()));
   EXPECT_FALSE(layout.IsModified());
-  EXPECT_TRUE(object->SetLocalOverride(true));
+  // Selecting changes the flags but is no edit of the layout.
+  layout.ClearSnapshotPending();
   EXPECT_TRUE(object->SetSelected(true));
+  EXPECT_FALSE(layout.IsModified());
+  EXPECT_FALSE(layout.IsSnapshotPending());
+  EXPECT_TRUE(object->SetLocalOverride(true));
   EXPECT_EQ(object->Flags(), 6u);
   // Stretching is the bitmap's: low two bits into flag bits 3 and 4.
   EXPECT_TRUE(object->SetStretch(7));
