@@ -20,6 +20,7 @@
 #include "app/t_z_application.h"
 #include "app/t_z_display_window.h"
 #include "app/t_z_layout_mdi.h"
+#include "editor/t_z_layout_window.h"
 #include "base/k_file.h"
 #include "base/k_log.h"
 #include "base/k_product.h"
@@ -338,7 +339,12 @@ void TZControl::Tick() {
   if (TZDisplayWindow* display = application_.DisplayWindow()) {
     display->Command(TZDisplayWindow::kTick);
   }
-  if (TZLayoutMDI* active = ActiveLayoutWindow()) active->Command(kTick);
+  TZLayoutMDI* active = ActiveLayoutWindow();
+  if (active) active->Command(kTick);
+  // Every layout takes the feed's values; the previews of the windows not in
+  // front show them too.
+  for (TZLayoutMDI* window : windows_)
+    if (window != active) window->Canvas().RefreshPreview();
 }
 
 // Layout windows.

@@ -64,6 +64,11 @@ const QImage& TZLayoutWindow::Underlay() {
   return underlay_;
 }
 
+void TZLayoutWindow::RefreshPreview() {
+  // Also a setting changed elsewhere shows here.
+  if (PreviewShown() != underlayValid_ || (PreviewShown() && UnderlayStale(underlayArea_))) update();
+}
+
 bool TZLayoutWindow::UnderlayStale(const KPoint& area) const {
   if (!underlayValid_ || underlayChange_ != layout_.ChangeCount()) return true;
   if (underlayArea_.x != area.x || underlayArea_.y != area.y) return true;
@@ -154,10 +159,7 @@ int TZLayoutWindow::Command(int command) {
       return 1;
     case kTick:
       history_.Tick(layout_, settings_.UndoLevels());
-      // Also a setting changed elsewhere shows here at the next tick.
-      if (PreviewShown() != underlayValid_ || (PreviewShown() && UnderlayStale(underlayArea_))) {
-        update();
-      }
+      RefreshPreview();
       return 1;
     default:
       break;

@@ -65,6 +65,9 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   ~TZLayoutWindow() override;
 
   int Command(int command) override;
+  // Repaints the preview when the layout or its values changed; the tick
+  // reaches only the active window, the others' previews follow this way.
+  void RefreshPreview();
   // TObjectEditor
   TObjectEditorWindow* NewObjectWindow(TLayoutObject& object,
                                        TObjectEditorWindow* previous) override;

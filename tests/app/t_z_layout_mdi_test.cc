@@ -295,3 +295,57 @@ TEST_F(LayoutMdiTest, SaveAsCancelledKeepsTheNameAndShowsNoError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+// The tick goes to the window in front only; a preview behind it must still
+// show the values the feed brings to its layout.
+TEST_F(LayoutMdiTest, APreviewBehindTheActiveWindowFollowsNewValues) {
+  AppRun run({"--home", home.Home()});
+  PaintCounter counter;
+  TZLayoutMDI* behind = nullptr;
+  QTimer watch;
+  QElapsedTimer waited;
+  run.At(20, [&](TZApplication& a) {
+    TZControl& control = *a.Control();
+    ASSERT_TRUE(control.Menus().Trigger(TZControl::kPreview));
+    behind = control.LayoutWindows().at(0);
+    ASSERT_NE(control.ActiveLayoutWindow(), behind);
+    // Both start at the top left; the one in front moves aside so that the
+    // other can be seen at all.
+    control.ActiveLayoutWindow()->move(behind->width() / 2, behind->height() / 2);
+    behind->Canvas().installEventFilter(&counter);
+  });
+  // Once everything due is painted, a new value arrives; the main loop's
+  // ticks must bring it to the screen.
+  run.At(300, [&](TZApplication& a) {
+    ASSERT_NE(behind, nullptr);
+    counter.paints = 0;
+    behind->Layout().RedrawObject(*Object(behind, 0));
+    waited.start();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (counter.paints > 0 || waited.elapsed() > 10000) {
+        watch.stop();
+        behind->Canvas().removeEventFilter(&counter);
+        a.RequestExit();
+      }
+    });
+    watch.start(20);
+  });
+  EXPECT_EQ(run.app->Run(), 0);
+  EXPECT_GT(counter.paints, 0);
+}
