@@ -66,7 +66,8 @@ const QImage& TZLayoutWindow::Underlay() {
 
 void TZLayoutWindow::RefreshPreview() {
   // Also a setting changed elsewhere shows here.
-  if (PreviewShown() != underlayValid_ || (PreviewShown() && UnderlayStale(underlayArea_))) update();
+  if (PreviewShown() != underlayValid_ || (PreviewShown() && UnderlayStale(underlayArea_)))
+    update();
 }
 
 bool TZLayoutWindow::UnderlayStale(const KPoint& area) const {

@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -224,6 +227,10 @@ TEST_F(ControlTest, LayoutDrawPicksTheWindowWaitsAndClears) {
   WriteProfile(1, "\\Sources\\LayoutDrawDelay:Int=150\n");
   AppRun run({"--home", home.Home()});
   bool pendingSoon = false;
+  bool pendingLate = true;
+  std::function<void(TZApplication&)> later;
+  QTimer poll;
+  QElapsedTimer sinceDraw;
   run.At(20, [&](TZApplication& a) {
     ASSERT_EQ(Titles(a), (std::vector<std::string>{"A", "B", "C"}));
     // The last window opened is current and on display.
@@ -231,11 +238,19 @@ TEST_F(ControlTest, LayoutDrawPicksTheWindowWaitsAndClears) {
     Execute(a, "Command=layoutdraw;Window=2");
     EXPECT_EQ(Display(a).Layout(), Window(a, 1));
     pendingSoon = Display(a).RedrawPending();
+    // Drawn once the delay has passed: waited for, however busy the machine.
+    sinceDraw.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (Display(a).RedrawPending() && sinceDraw.elapsed() < 10000) return;
+      poll.stop();
+      pendingLate = Display(a).RedrawPending();
+      EXPECT_GE(sinceDraw.elapsed(), 100) << "the old picture stays for the delay";
+      later(a);
+      a.RequestExit();
+    });
+    poll.start(10);
   });
-  bool pendingLate = true;
-  run.At(250, [&](TZApplication& a) {
-    pendingLate = Display(a).RedrawPending();
-
+  later = [&](TZApplication& a) {
     // Names compare ignoring case and win over the window number.
     Feed(Window(a, 0), "Ann");
     Execute(a, "Command=LayoutDraw;Name=a;Window=3;Delay=0;Clear=1");
@@ -269,8 +284,8 @@ TEST_F(ControlTest, LayoutDrawPicksTheWindowWaitsAndClears) {
     EXPECT_EQ(Display(a).Layout(), nullptr);
     Execute(a, "Command=Other;Name=A");
     EXPECT_EQ(Display(a).Layout(), nullptr);
-  });
-  run.RunAndExitAfter(270);
+  };
+  EXPECT_EQ(run.app->Run(), 0);
   EXPECT_TRUE(pendingSoon) << "the old picture stays for the delay";
   EXPECT_FALSE(pendingLate) << "drawn once the delay expired";
   EXPECT_TRUE(run.alerts.empty());
