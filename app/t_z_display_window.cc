@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cstdio>
 
@@ -104,14 +105,23 @@ void TZDisplayWindow::ScheduleRedraw() {
   });
 }
 
-void TZDisplayWindow::paintEvent(QPaintEvent*) {
+void TZDisplayWindow::paintEvent(QPaintEvent* event) {
   // The transparent pixel's top byte is ignored by the RGB32 format: black.
   QImage image(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
                surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);
   // One image pixel to one device pixel, whatever the scale factor.
-  image.setDevicePixelRatio(DeviceRatio());
+  const double ratio = DeviceRatio();
+  image.setDevicePixelRatio(ratio);
   QPainter painter(this);
-  painter.drawImage(QPointF(0, 0), image);
+  // Each changed rectangle is copied once under its own rectangular clip: a
+  // clip of several rectangles makes Qt split the copy into jobs for its
+  // thread pool at every paint, which costs more than the copy.
+  for (const QRect& rect : event->region()) {
+    painter.setClipRect(rect);
+    const QRectF source(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio,
+                        rect.height() * ratio);
+    painter.drawImage(QRectF(rect), image, source);
+  }
 }
 
 void TZDisplayWindow::resizeEvent(QResizeEvent* event) {

@@ -165,7 +165,7 @@ void RunningClock(benchmark::State& state, const char* font) {
   state.SetLabel("family:frame");
   // At 100 updates a second: the share of one core the clock takes.
   state.counters["core_at_100Hz"] =
-      benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
+      benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
