@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ports/k_command_server.h"
 #include "test_home.h"
 
 namespace {
@@ -34,20 +35,25 @@ int Wait(pid_t child) {
   return status;
 }
 
-void Pause(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// Until the program answers on its command socket: it answers from its main
+// loop only, so start-up is over. An empty command asks nothing of it.
+bool WaitForLoop(const TestHome& home) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    std::string answer;
+    std::string error;
+    if (KCommandServer::Send(home.RuntimeFolder() + "/System", "", 500, answer, error)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
-
-// The program has built its main window once it has ticked for a while; a
-// plain wait is enough because nothing is written before the end.
-constexpr int kStartMs = 1500;
 
 }  // namespace
 
 TEST(TelvaneProgram, SigtermRunsTheExitAndSavesTheProfile) {
   TestHome home;
   const pid_t child = Start(home);
-  Pause(kStartMs);
+  ASSERT_TRUE(WaitForLoop(home));
   kill(child, SIGTERM);
   const int status = Wait(child);
   ASSERT_TRUE(WIFEXITED(status));
@@ -64,7 +70,7 @@ TEST(TelvaneProgram, KillingDuringTheSaveLeavesAReadableProfile) {
   TestHome home;
   // A complete save to compare with: every later save writes the same text.
   pid_t child = Start(home);
-  Pause(kStartMs);
+  ASSERT_TRUE(WaitForLoop(home));
   kill(child, SIGTERM);
   ASSERT_TRUE(WIFEXITED(Wait(child)));
   const std::string good = TestHome::ReadFile(home.InHome("telvane.cfg"));
@@ -73,7 +79,7 @@ TEST(TelvaneProgram, KillingDuringTheSaveLeavesAReadableProfile) {
   // Kill at a spread of moments after the exit request, through the save.
   for (int delayUs : {0, 500, 1000, 2000, 3000, 5000, 8000, 12000, 20000, 40000}) {
     child = Start(home);
-    Pause(kStartMs);
+    ASSERT_TRUE(WaitForLoop(home));
     kill(child, SIGTERM);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     kill(child, SIGKILL);
