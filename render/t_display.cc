@@ -46,7 +46,6 @@ TDisplay::TDisplay(KRGroup& settings, KDisplaySurface& surface, Clock clock)
       scrollReset_(settings, u"\\Display\\Scroll\\Reset", 0),
       scrollStep_(settings, u"\\Display\\Scroll\\Step", 1),
       optimize_(settings, u"\\Display\\Optimize", 0) {
-  if (instance_ == nullptr) instance_ = this;
   int64_t bytes = settings_.LookupInt(u"\\Display\\CacheSize", 1048576);
   if (bytes <= kMinCacheBytes) bytes = kMinCacheBytes;
   if (bytes > kMaxCacheBytes - 1) bytes = kMaxCacheBytes;
@@ -60,9 +59,7 @@ TDisplay::TDisplay(KRGroup& settings, KDisplaySurface& surface, Clock clock)
   scrollStamp_ = clock_.stamp10us();
 }
 
-TDisplay::~TDisplay() {
-  if (instance_ == this) instance_ = nullptr;
-}
+TDisplay::~TDisplay() = default;
 
 void TDisplay::ClientResized() {
   geometry_.SetClientRect(surface_.ClientRect());

@@ -43,9 +43,6 @@ class TDisplay {
   TDisplay& operator=(const TDisplay&) = delete;
   ~TDisplay();
 
-  // The display of the run (the first one made), or null.
-  static TDisplay* Instance() { return instance_; }
-
   const TDisplayGeometry& Geometry() const { return geometry_; }
   // After the surface changed size.
   void ClientResized();
@@ -140,6 +137,4 @@ class TDisplay {
   bool scrollResetPending_ = false;
   int scrollOffset_ = 0;
   uint32_t scrollStamp_ = 0;
-
-  static inline TDisplay* instance_ = nullptr;
 };
