@@ -167,18 +167,19 @@ void TSource::SetPort(const KString& spec) {
   spec_ = spec;
   port_ = owner_.PortMenu().Make(spec, std::move(port_));
   bool opened = false;
+  errno = 0;
   try {
     opened = port_->SetSpec(spec);
   } catch (const KX&) {
     // Not connected until the setting changes (a TCP port retries by itself).
   }
+  const int error = errno;
   ApplyCharMode();
   // A listener waiting for its console has opened; only a refusal is news.
-  if (!opened) ReportPortProblem();
+  if (!opened) ReportPortProblem(error);
 }
 
-void TSource::ReportPortProblem() {
-  const int saved = errno;
+void TSource::ReportPortProblem(int saved) {
   if (reportedSpec_ == spec_) return;
   const int kind = KPortConfig::PortNumber(spec_);
   // No port is the operator's choice, and a TCP client that waits for its

@@ -72,8 +72,9 @@ class TSource : public TFieldsOwner, public TDebugEvents {
  private:
   // False with the reason in `why` (the script named, a near match).
   bool LoadScript(KString* why = nullptr);
-  // Logs, once per specification, why the port did not open.
-  void ReportPortProblem();
+  // Logs why the port did not open, once for each port text it is given.
+  // `error` is errno as the port left it.
+  void ReportPortProblem(int error);
   void ApplyCharMode();
   void SetPort(const KString& spec);
   bool SerialPortChanged(KRString& node, const KString& value);

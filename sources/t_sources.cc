@@ -189,15 +189,15 @@ std::vector<TSources::SourceState> TSources::States() const {
     SourceState state;
     if (const KRString* name = group.LookupString(u"Name")) state.name = name->Value();
     if (state.name.IsEmpty()) state.name = node->Name();
-    state.status = Status(group);
+    const RunState run = RunStateOf(group);
+    state.status = StatusText(run);
+    state.running = run == RunState::kRunning;
     if (const TSource* source = FindBySetting(group.LookupString(u"SerialPort"))) {
       if (source->HasPacket()) state.ageMs = std::max<int64_t>(0, now - source->LastPacketMs());
       state.stale = source->IsStale();
       const TPacketDefinitions& definitions = source->Definitions();
       for (int i = 0; i < definitions.Count(); ++i)
         state.badChecksums += definitions.At(i)->BadChecksums();
-      state.running = source->PortOpen() == 0 &&
-                      KPortConfig::PortNumber(source->SerialPortSetting()->Value()) != 0;
     }
     states.push_back(std::move(state));
   }
@@ -292,17 +292,24 @@ TSource* TSources::FindBySetting(const KRString* serialPort) const {
   return nullptr;
 }
 
-KString TSources::Status(const KRGroup& subgroup) const {
-  auto text = [this](std::u16string_view key) {
-    KString path(u"\\Strings\\Options\\Source\\");
-    path.Append(key);
-    return KString(root_.LookupText(path));
-  };
+TSources::RunState TSources::RunStateOf(const KRGroup& subgroup) const {
   // Lookups change nothing; the interface is not const only for the walk.
   KRString* setting = const_cast<KRGroup&>(subgroup).LookupString(u"SerialPort");
   TSource* source = FindBySetting(setting);
-  if (!setting || !source) return text(u"NotLoaded");
-  if (KPortConfig::PortNumber(setting->Value()) == 0) return text(u"NotRunning");
-  if (source->PortOpen() == 0) return text(u"Running");
-  return text(u"NotConnected");
+  if (!setting || !source) return RunState::kNotLoaded;
+  if (KPortConfig::PortNumber(setting->Value()) == 0) return RunState::kNotRunning;
+  if (source->PortOpen() == 0) return RunState::kRunning;
+  return RunState::kNotConnected;
+}
+
+KString TSources::StatusText(RunState state) const {
+  static constexpr std::u16string_view kKeys[] = {u"NotLoaded", u"NotRunning", u"NotConnected",
+                                                  u"Running"};
+  KString path(u"\\Strings\\Options\\Source\\");
+  path.Append(kKeys[static_cast<int>(state)]);
+  return KString(root_.LookupText(path));
+}
+
+KString TSources::Status(const KRGroup& subgroup) const {
+  return StatusText(RunStateOf(subgroup));
 }

@@ -119,6 +119,10 @@ class TSources {
   static bool SubgroupNumber(const KRNode& node, int& number);
 
  private:
+  enum class RunState : int { kNotLoaded = 0, kNotRunning, kNotConnected, kRunning };
+  RunState RunStateOf(const KRGroup& subgroup) const;
+  KString StatusText(RunState state) const;
+
   KRGroup& root_;
   KString home_;
   TFieldStringProcessor& processor_;
