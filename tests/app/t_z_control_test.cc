@@ -31,6 +31,8 @@
 #include "sources/t_field_string_processor.h"
 #include "sources/t_fields.h"
 #include "test_home.h"
+#include "tests/ports/loopback.h"
+#include "tests/support/free_port.h"
 
 namespace {
 
@@ -606,3 +608,53 @@ TEST_F(ControlTest, AboutNamesTheVersionAndTheRelease) {
 }
 
 }  // namespace
+
+// The status line shows each source and the age of its last packet, read once
+// a second while the main window is shown and never while it is hidden.
+TEST(ControlStatusLine, SourcesTheirStatusAndPacketAgeWhileShownOnly) {
+  TestHome home;
+  const int port = FreeLoopbackPort();
+  TestHome::WriteFile(home.InHome("Feed.rss"),
+                      ";;Result\r\nheader=\\02R,length=2\r\ntrailer=\\03,length=1\r\n"
+                      "textfield=Name,length=3\r\n");
+  TestHome::WriteFile(home.InHome("telvane.cfg"),
+                      "Registry Version: 1.00\n\\Sources\\:=\n\\Sources\\1\\:=\n"
+                      "\\Sources\\1\\Name:String=Pool\n\\Sources\\1\\Script:String=Feed.rss\n"
+                      "\\Sources\\1\\SerialPort:String=-2,127.0.0.1," +
+                          std::to_string(port) +
+                          "\n\\Sources\\1\\CharMode:Int=0\n"
+                          "\\Sources\\2\\:=\n\\Sources\\2\\Name:String=Deck\n"
+                          "\\Sources\\2\\Script:String=Missing.rss\n"
+                          "\\Sources\\2\\SerialPort:String=0\n\\Sources\\2\\CharMode:Int=0\n");
+  AppRun run({"--home", home.Home()});
+  std::string waiting;
+  std::string fed;
+  bool refreshingShown = false;
+  bool refreshingHidden = true;
+  int console = -1;
+  QTimer watch;
+  run.At(20, [&](TZApplication& a) {
+    TZControl& control = *a.Control();
+    waiting = control.SourceStatusText().toStdString();
+    refreshingShown = control.SourceStatusRefreshing();
+    control.hide();
+    refreshingHidden = control.SourceStatusRefreshing();
+    control.show();
+    console = Loopback::Connect(static_cast<uint16_t>(port));
+    ASSERT_GE(console, 0);
+    ASSERT_TRUE(Loopback::SendAll(console, "\x02RAda\x03"));
+    // The next refresh, once a second, shows the packet.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      fed = control.SourceStatusText().toStdString();
+      if (fed.find("Running, 0 s") != std::string::npos) a.RequestExit();
+    });
+    watch.start(50);
+  });
+  run.At(15000, [](TZApplication& a) { a.RequestExit(); });
+  EXPECT_EQ(run.app->Run(), 0);
+  if (console >= 0) close(console);
+  EXPECT_EQ(waiting, "Pool: Not Connected   Deck: Not Loaded");
+  EXPECT_TRUE(refreshingShown);
+  EXPECT_FALSE(refreshingHidden);
+  EXPECT_EQ(fed, "Pool: Running, 0 s   Deck: Not Loaded");
+}
