@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -629,6 +631,8 @@ TEST(ControlStatusLine, SourcesTheirStatusAndPacketAgeWhileShownOnly) {
   AppRun run({"--home", home.Home()});
   std::string waiting;
   std::string fed;
+  std::chrono::steady_clock::time_point sent;
+  int64_t seenAfterMs = 0;
   bool refreshingShown = false;
   bool refreshingHidden = true;
   int console = -1;
@@ -642,11 +646,18 @@ TEST(ControlStatusLine, SourcesTheirStatusAndPacketAgeWhileShownOnly) {
     control.show();
     console = Loopback::Connect(static_cast<uint16_t>(port));
     ASSERT_GE(console, 0);
+    sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(Loopback::SendAll(console, "\x02RAda\x03"));
-    // The next refresh, once a second, shows the packet.
+    // The next refresh, once a second, shows the packet; a loaded machine may
+    // refresh late, so the age shown is bounded by the time since the send.
     QObject::connect(&watch, &QTimer::timeout, [&] {
       fed = control.SourceStatusText().toStdString();
-      if (fed.find("Running, 0 s") != std::string::npos) a.RequestExit();
+      if (fed.find("Running, ") != std::string::npos) {
+        seenAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - sent)
+                          .count();
+        a.RequestExit();
+      }
     });
     watch.start(50);
   });
@@ -656,5 +667,9 @@ TEST(ControlStatusLine, SourcesTheirStatusAndPacketAgeWhileShownOnly) {
   EXPECT_EQ(waiting, "Pool: Not Connected   Deck: Not Loaded");
   EXPECT_TRUE(refreshingShown);
   EXPECT_FALSE(refreshingHidden);
-  EXPECT_EQ(fed, "Pool: Running, 0 s   Deck: Not Loaded");
+  int shownAge = -1;
+  ASSERT_EQ(std::sscanf(fed.c_str(), "Pool: Running, %d s   Deck: Not Loaded", &shownAge), 1)
+      << fed;
+  EXPECT_GE(shownAge, 0);
+  EXPECT_LE(shownAge * 1000, seenAfterMs) << fed;
 }
