@@ -14,10 +14,17 @@ namespace {
 
 // The palette's names by entry, then the custom entry and its channels.
 constexpr const char* kNames[][2] = {
-    {"Background", "Transparent"}, {"White", "White"},       {"LightGray", "Light Gray"},
-    {"DarkGray", "Dark Gray"},     {"Black", "Black"},       {"Red", "Red"},
-    {"Green", "Green"},            {"Blue", "Blue"},         {"Cyan", "Cyan"},
-    {"Magenta", "Magenta"},        {"Yellow", "Yellow"},
+    {"Background", "Transparent"},
+    {"White", "White"},
+    {"LightGray", "Light Gray"},
+    {"DarkGray", "Dark Gray"},
+    {"Black", "Black"},
+    {"Red", "Red"},
+    {"Green", "Green"},
+    {"Blue", "Blue"},
+    {"Cyan", "Cyan"},
+    {"Magenta", "Magenta"},
+    {"Yellow", "Yellow"},
 };
 constexpr const char* kChannels[][2] = {{"CustomR", "R"}, {"CustomG", "G"}, {"CustomB", "B"}};
 

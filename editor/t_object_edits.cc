@@ -19,7 +19,8 @@ void TObjectEdits::ApplyTo(TLayoutObject& object) const {
   if (localOverride) object.SetLocalOverride(*localOverride);
   if (sourceMode) object.SetSourceMode(*sourceMode);
   if (selectedSources) {
-    const int count = std::min(static_cast<int>(selectedSources->size()), TLayoutObject::kMaxSources);
+    const int count =
+        std::min(static_cast<int>(selectedSources->size()), TLayoutObject::kMaxSources);
     for (int i = 0; i < count; ++i) object.SetSourceSelected(i, (*selectedSources)[i]);
   }
   if (field) object.SetField(*field);
@@ -74,9 +75,8 @@ std::vector<KString> FieldNamesOf(const std::vector<TDefinitionChoice>& definiti
                                   const std::vector<bool>* selected) {
   std::vector<KString> names;
   for (size_t i = 0; i < definitions.size(); ++i) {
-    if (selected != nullptr &&
-        (i >= static_cast<size_t>(TLayoutObject::kMaxSources) || i >= selected->size() ||
-         !(*selected)[i]))
+    if (selected != nullptr && (i >= static_cast<size_t>(TLayoutObject::kMaxSources) ||
+                                i >= selected->size() || !(*selected)[i]))
       continue;
     for (const KString& name : definitions[i].fields) {
       if (name.IsEmpty()) continue;

@@ -82,10 +82,9 @@ std::vector<KString> TZBitmapObjectDialog::PictureFiles(const KString& folder) {
   for (const char* extension : {".tga", ".jpg", ".gif"}) {
     for (const std::string& name : names) {
       const std::string suffix = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
-      const bool matches = std::equal(suffix.begin(), suffix.end(), extension,
-                                      extension + 4, [](char a, char b) {
-                                        return std::tolower(static_cast<unsigned char>(a)) == b;
-                                      });
+      const bool matches = std::equal(
+          suffix.begin(), suffix.end(), extension, extension + 4,
+          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
       if (suffix.size() == 4 && matches) files.emplace_back(std::string_view(name));
     }
   }
@@ -116,6 +115,5 @@ void TZBitmapObjectDialog::ApplyTo(TLayoutObject& object) {
   TZLayoutObjectDialog::ApplyTo(object);
   auto* bitmap = dynamic_cast<TBitmapObject*>(&object);
   if (bitmap == nullptr) return;
-  BitmapEdits().ApplyTo(*bitmap, wasDynamic && !bitmap->IsDynamic(),
-                        FromQt(file_->currentText()));
+  BitmapEdits().ApplyTo(*bitmap, wasDynamic && !bitmap->IsDynamic(), FromQt(file_->currentText()));
 }

@@ -42,7 +42,8 @@ QLineEdit* NumberField(QWidget* parent, int chars, int min, int max) {
 
 void SizeList(QComboBox* list, int chars, int entries) {
   list->setMaxVisibleItems(entries);
-  list->setMinimumWidth(CharsWidth(list, chars) + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
+  list->setMinimumWidth(CharsWidth(list, chars) +
+                        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
 }
 
 void TZChangeMarks::Watch(QLineEdit* field) {
@@ -88,6 +89,7 @@ std::vector<bool> TZSourceList::Selection() const {
 
 std::vector<bool> SelectionOf(uint32_t mask, int count) {
   std::vector<bool> selection(static_cast<size_t>(count > 0 ? count : 0), false);
-  for (int i = 0; i < count && i < 32; ++i) selection[static_cast<size_t>(i)] = ((mask >> i) & 1) != 0;
+  for (int i = 0; i < count && i < 32; ++i)
+    selection[static_cast<size_t>(i)] = ((mask >> i) & 1) != 0;
   return selection;
 }

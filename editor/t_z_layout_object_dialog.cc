@@ -271,13 +271,13 @@ void TZLayoutObjectDialog::RebuildFieldList() {
       selection = sourceList_->Selection();
       selected = &selection;
     }
-  } else if (const TLayout* layout = object_.Layout(); layout != nullptr && layout->SourceMode() == 1) {
+  } else if (const TLayout* layout = object_.Layout();
+             layout != nullptr && layout->SourceMode() == 1) {
     selection = SelectionOf(layout->SourceMask(), static_cast<int>(definitions_.size()));
     selected = &selection;
   }
   // What the operator typed survives; otherwise the object's own name.
-  const QString name =
-      marks_.Changed(field_) ? field_->currentText() : ToQt(object_.FieldName());
+  const QString name = marks_.Changed(field_) ? field_->currentText() : ToQt(object_.FieldName());
   field_->clear();
   for (const KString& field : FieldNamesOf(definitions_, selected)) field_->addItem(ToQt(field));
   field_->setCurrentIndex(-1);
@@ -295,7 +295,7 @@ TObjectEdits TZLayoutObjectDialog::BasicEdits() const {
   edits.width = number(width_);
   edits.height = number(height_);
   if (stretch_ != nullptr && (marks_.Changed(stretch_) || marks_.Changed(keepAspect_))) {
-    edits.stretchMode = !stretch_->isChecked()      ? TLayoutObject::kStretchNone
+    edits.stretchMode = !stretch_->isChecked()     ? TLayoutObject::kStretchNone
                         : keepAspect_->isChecked() ? TLayoutObject::kStretchKeepAspect
                                                    : TLayoutObject::kStretchOn;
   }

@@ -47,7 +47,8 @@ class TZLayoutObjectDialog : public QDialog, public TObjectDialog {
   void Prepare(bool multiple);
   // The Basic page's edits as the controls stand.
   TObjectEdits BasicEdits() const;
-  void Command(int command);
+  // Runs the enabling rule of `command`; pages add their own.
+  virtual void Command(int command);
 
   bool Multiple() const { return multiple_; }
   TLayoutObject& Object() const { return object_; }

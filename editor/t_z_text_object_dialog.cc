@@ -114,8 +114,8 @@ TZTextObjectDialog::TZTextObjectDialog(TPropertiesContext& context, TTextObject&
   shrink_->setChecked(info.ShrinkToFit());
   shrinkLimit_->setText(QString::number(info.ShrinkLimit()));
   const int shownJustification = object.Justification();
-  justify_[shownJustification >= 0 && shownJustification <= 2 ? shownJustification : 0]
-      ->setChecked(true);
+  justify_[shownJustification >= 0 && shownJustification <= 2 ? shownJustification : 0]->setChecked(
+      true);
   lines_->setText(QString::number(object.Lines()));
   lineSpace_->setText(QString::number(object.LineSpacing()));
   text_->setText(ToQt(object.Text()));
@@ -126,6 +126,14 @@ TZTextObjectDialog::TZTextObjectDialog(TPropertiesContext& context, TTextObject&
     Marks().Watch(field);
   Marks().Watch(shrink_);
   connect(font_, &QComboBox::activated, this, [this] { Command(kFontChanged); });
+}
+
+void TZTextObjectDialog::Command(int command) {
+  if (command == kFontChanged) {
+    UpdateFont();
+    return;
+  }
+  TZLayoutObjectDialog::Command(command);
 }
 
 bool TZTextObjectDialog::Internal() const {
@@ -161,8 +169,7 @@ TTextEdits TZTextObjectDialog::TextEdits() const {
   if (marks.Changed(shrink_)) edits.shrinkToFit = shrink_->isChecked();
   edits.shrinkLimit = number(shrinkLimit_);
   KZ3DFontColor* const* colors = colors_;
-  std::optional<KColor>* targets[] = {&edits.face, &edits.border, &edits.shadow,
-                                      &edits.background};
+  std::optional<KColor>* targets[] = {&edits.face, &edits.border, &edits.shadow, &edits.background};
   for (int c = 0; c < 4; ++c)
     if (colors[c]->IsChanged()) *targets[c] = colors[c]->Value();
   for (int j = 0; j < 3; ++j)

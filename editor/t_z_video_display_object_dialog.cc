@@ -10,8 +10,7 @@
 #include "layout/t_video_display_object.h"
 
 TZVideoDisplayObjectDialog::TZVideoDisplayObjectDialog(TPropertiesContext& context,
-                                                       TVideoDisplayObject& object,
-                                                       QWidget* parent)
+                                                       TVideoDisplayObject& object, QWidget* parent)
     : TZLayoutObjectDialog(context, object, parent) {
   QGridLayout* grid = AddPage("VidDsp\\VidDspTab", "Vid Dsp");
   QWidget* page = grid->parentWidget();
@@ -19,8 +18,9 @@ TZVideoDisplayObjectDialog::TZVideoDisplayObjectDialog(TPropertiesContext& conte
   auto* box = new QHBoxLayout;
   grid->addLayout(box, 0, 1);
   auto* group = new QButtonGroup(page);
-  constexpr const char* kRotate[][2] = {
-      {"VidDsp\\RotateOff", "Off"}, {"VidDsp\\RotateLeft", "Left"}, {"VidDsp\\RotateRight", "Right"}};
+  constexpr const char* kRotate[][2] = {{"VidDsp\\RotateOff", "Off"},
+                                        {"VidDsp\\RotateLeft", "Left"},
+                                        {"VidDsp\\RotateRight", "Right"}};
   for (int r = 0; r < 3; ++r) {
     rotate_[r] = new QRadioButton(ToQt(Text(kRotate[r][0], kRotate[r][1])), page);
     group->addButton(rotate_[r]);
