@@ -60,7 +60,28 @@ void TZChangeMarks::Watch(QComboBox* list) {
     QObject::connect(list->lineEdit(), &QLineEdit::textEdited, [this, list] { Mark(list); });
 }
 
-TZSourceList::TZSourceList(QWidget* parent) : QToolButton(parent), menu_(new QMenu(this)) {
+namespace {
+
+// A list of check marks: a click toggles its entry and leaves the list open,
+// so several definitions are chosen in one go.
+class CheckMenu : public QMenu {
+ public:
+  using QMenu::QMenu;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QAction* action = activeAction();
+    if (action != nullptr && action->isCheckable() && action->isEnabled()) {
+      action->trigger();
+      return;
+    }
+    QMenu::mouseReleaseEvent(event);
+  }
+};
+
+}  // namespace
+
+TZSourceList::TZSourceList(QWidget* parent) : QToolButton(parent), menu_(new CheckMenu(this)) {
   setArrowType(Qt::DownArrow);
   setPopupMode(QToolButton::InstantPopup);
   setMenu(menu_);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -172,6 +173,17 @@ class ObjectDialogTest : public ::testing::Test {
     view->scrollTo(entry);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
     ASSERT_EQ(list->currentIndex(), index);
+  }
+  // Clicks entry `index` of the sources pop-up list, which stays open.
+  static void Toggle(TZSourceList* list, int index) {
+    ASSERT_TRUE(list->isEnabled());
+    QMenu* menu = list->menu();
+    if (!menu->isVisible()) {
+      menu->popup(list->mapToGlobal(QPoint(0, list->height())));
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(list->Entry(index)).center());
+    EXPECT_TRUE(menu->isVisible());
   }
   static std::vector<std::string> Entries(const QComboBox* list) {
     std::vector<std::string> entries;
@@ -366,8 +378,9 @@ TEST_F(ObjectDialogTest, TheFieldListFollowsTheSourceChoice) {
   Click(dialog->SelectedSources());
   EXPECT_TRUE(dialog->SourceList()->isEnabled());
   EXPECT_TRUE(dialog->Field()->count() == 0) << "nothing checked yet";
-  dialog->SourceList()->Entry(0)->trigger();
-  dialog->SourceList()->Entry(2)->trigger();
+  Toggle(dialog->SourceList(), 0);
+  Toggle(dialog->SourceList(), 2);
+  dialog->SourceList()->menu()->hide();
   EXPECT_EQ(Entries(dialog->Field()), (std::vector<std::string>{"Lane", "Time", "Place", "Clock"}));
   EXPECT_EQ(Utf8(dialog->Field()->currentText()), "Place");
   EXPECT_GT(context_.waitShown, shownBefore) << "the wait pointer while the list is made";
