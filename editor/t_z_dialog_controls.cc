@@ -95,6 +95,9 @@ void TZSourceList::SetEntries(const std::vector<KString>& labels,
     QAction* action = menu_->addAction(ToQt(labels[i]));
     action->setCheckable(true);
     action->setChecked(i < checked.size() && checked[i]);
+    // Selections are 32-bit masks: a later definition counts only with
+    // "Any source".
+    action->setEnabled(i < 32);
     connect(action, &QAction::triggered, this, [this] {
       if (toggled_) toggled_();
     });
