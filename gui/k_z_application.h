@@ -27,6 +27,9 @@ class KZApplication : public QApplication {
  public:
   // The toolkit's exit code, the result of a loop ended by ExitLoop.
   static constexpr int kExitResult = -32;
+  // Events that keep coming still leave a pass at least this often, so the
+  // feed and the display never wait on a busy user interface.
+  static constexpr int kMaxPassGapMs = 20;
 
   KZApplication(int& argc, char** argv);
   ~KZApplication() override;
@@ -116,5 +119,6 @@ class KZApplication : public QApplication {
   bool dueNow_ = false;
   bool eventSeen_ = false;
   bool passRunning_ = false;
+  int64_t lastPassMs_ = 0;
   int64_t wakeCount_ = 0;
 };
