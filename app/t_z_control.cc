@@ -683,6 +683,7 @@ void TZControl::OptionsDialog() {
   context.redrawDisplay = [this] {
     if (TZDisplayWindow* display = application_.DisplayWindow()) display->Display().Redraw();
   };
+  context.portsChanged = [this] { application_.RequestPass(); };
   TZOptionsDialog dialog(std::move(context), TZOptionsDialog::kGeneral, this);
   dialog.exec();
   RefreshSourceStatus();
@@ -691,7 +692,7 @@ void TZControl::OptionsDialog() {
 void TZControl::OtherSettings() {
   KRegistry* settings = application_.Registry();
   if (settings == nullptr) return;
-  KZRegistryDialog dialog(*settings, this);
+  KZRegistryDialog dialog(*settings, this, [this] { application_.RequestPass(); });
   dialog.exec();
 }
 

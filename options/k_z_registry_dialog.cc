@@ -112,7 +112,8 @@ void KZRegistryDialog::SetNewSettingResponder(NewSettingResponder responder) {
   CurrentResponder() = std::move(responder);
 }
 
-KZRegistryDialog::KZRegistryDialog(KRGroup& root, QWidget* parent) : QDialog(parent), root_(root) {
+KZRegistryDialog::KZRegistryDialog(KRGroup& root, QWidget* parent, std::function<void()> changed)
+    : QDialog(parent), root_(root), changed_(std::move(changed)) {
   setModal(true);
   setWindowTitle(Text("Title", "Other Settings"));
   resize(720, 480);
@@ -198,6 +199,7 @@ void KZRegistryDialog::StoreValue() {
   std::u16string_view view = text.View();
   // The type reads what it can; the change path of the value sees it.
   shown_->ParseValue(view);
+  if (changed_) changed_();
 }
 
 void KZRegistryDialog::done(int result) {

@@ -45,7 +45,9 @@ class KZRegistryDialog : public QDialog {
   using NewSettingResponder = std::function<bool(QString& typeName, QString& name)>;
   static void SetNewSettingResponder(NewSettingResponder responder);
 
-  explicit KZRegistryDialog(KRGroup& root, QWidget* parent = nullptr);
+  // `changed` hears of every value stored (a port text may open a new port).
+  explicit KZRegistryDialog(KRGroup& root, QWidget* parent = nullptr,
+                            std::function<void()> changed = {});
 
   KZNodeSelector* NodeList() const { return nodes_; }
   QPushButton* NewButton() const { return new_; }
@@ -71,6 +73,7 @@ class KZRegistryDialog : public QDialog {
   QString Text(const char* key, const char* builtIn) const;
 
   KRGroup& root_;
+  std::function<void()> changed_;
   KZNodeSelector* nodes_ = nullptr;
   QPushButton* new_ = nullptr;
   QPushButton* delete_ = nullptr;

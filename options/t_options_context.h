@@ -28,6 +28,9 @@ struct TOptionsContext {
   // The display window takes its new place, and draws itself again.
   std::function<void()> placeDisplay;
   std::function<void()> redrawDisplay;
+  // A source or the debug port was changed: its port may be a new one for
+  // the program's loop to watch.
+  std::function<void()> portsChanged;
   // Whether the system has a multi-byte code page for "Native".
   bool multiByteCodePage = true;
 };

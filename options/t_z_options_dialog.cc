@@ -235,6 +235,7 @@ void TZOptionsDialog::StoreShownSource() {
   fields.serialPort = port_->Spec();
   fields.Store(*shown_, port_->IsChanged());
   if (created_.count(shown_) != 0 && context_.sources->Start(*shown_)) created_.erase(shown_);
+  if (context_.portsChanged) context_.portsChanged();
   selector_->RefreshStatus(*context_.sources);
 }
 

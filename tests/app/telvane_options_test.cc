@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -105,15 +106,21 @@ TEST(TelvaneOptions, ANewSourceAndAPlacedDisplayAreKeptInTheProfile) {
   const std::string spec = "-1,127.0.0.1," + std::to_string(Loopback::PortOf(console));
   int peer = -1;
   std::string status;
+  int64_t packetAge = -1;
   KRect target;
   bool onTop = false;
   {
     AppRun run({"--home", home.Home()});
     run.At(20, [&](TZApplication& a) {
       int stage = 0;
-      Repeat(a.Control(), [&, stage]() mutable {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      Repeat(a.Control(), [&, stage, deadline]() mutable {
         auto* options = dynamic_cast<TZOptionsDialog*>(QApplication::activeModalWidget());
         if (options == nullptr) return false;
+        if (std::chrono::steady_clock::now() > deadline) {
+          options->reject();
+          return true;
+        }
         TZSourceSelector* list = options->SourceList();
         switch (stage) {
           case 0: {
@@ -138,6 +145,13 @@ TEST(TelvaneOptions, ANewSourceAndAPlacedDisplayAreKeptInTheProfile) {
             if (peer < 0) peer = Loopback::Accept(console, std::chrono::milliseconds(0));
             status = list->topLevelItem(list->topLevelItemCount() - 1)->text(1).toStdString();
             if (peer < 0 || status != "Running") return false;
+            Loopback::SendAll(peer, "\x02R1\x03");
+            ++stage;
+            return false;
+          case 2:
+            // The feed of the source started here runs while the dialog is open.
+            packetAge = a.Sources()->States().back().ageMs;
+            if (packetAge < 0) return false;
             ++stage;
             return false;
           default: {
@@ -163,6 +177,7 @@ TEST(TelvaneOptions, ANewSourceAndAPlacedDisplayAreKeptInTheProfile) {
     EXPECT_EQ(run.app->Run(), 0);
   }
   EXPECT_EQ(status, "Running");
+  EXPECT_GE(packetAge, 0) << "a packet completed while the dialog was open";
   EXPECT_EQ(target, (KRect{100, 50, 419, 289}));
   EXPECT_TRUE(onTop);
 
