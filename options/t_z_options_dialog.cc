@@ -58,6 +58,7 @@ TZOptionsDialog::TZOptionsDialog(TOptionsContext context, int tab, QWidget* pare
   layout->addWidget(buttons_);
   QObject::connect(buttons_, &QDialogButtonBox::accepted, this, [this] { Apply(); });
   QObject::connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  resize(sizeHint().expandedTo(QSize(760, 480)));
 }
 
 TZOptionsDialog::~TZOptionsDialog() = default;
@@ -234,7 +235,8 @@ void TZOptionsDialog::StoreShownSource() {
   fields.charMode = charMode_->checkedId() < 0 ? 0 : charMode_->checkedId();
   fields.serialPort = port_->Spec();
   fields.Store(*shown_, port_->IsChanged());
-  if (created_.count(shown_) != 0 && context_.sources->Start(*shown_)) created_.erase(shown_);
+  if (created_.count(shown_) != 0 && !shown_->IsDeleted() && context_.sources->Start(*shown_))
+    created_.erase(shown_);
   if (context_.portsChanged) context_.portsChanged();
   selector_->RefreshStatus(*context_.sources);
 }

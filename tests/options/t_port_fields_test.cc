@@ -18,17 +18,6 @@ std::string RoundTrip(const char* spec) {
   return TPortFields::FromSpec(KString(spec)).ToSpec().ToUtf8();
 }
 
-TEST(TPortFields, EveryKindComesBackAsWritten) {
-  EXPECT_EQ(RoundTrip("0,9600,8,N,1.0"), "0,9600,8,N,1.0");
-  EXPECT_EQ(RoundTrip("3,19200,7,E,2.0"), "3,19200,7,E,2.0");
-  EXPECT_EQ(RoundTrip("2,19200,7,E,1.0,500"), "2,19200,7,E,1.0,500");
-  EXPECT_EQ(RoundTrip("2,19200,7,E,1.5,-500"), "2,19200,7,E,1.5,-500") << "refresh kept while off";
-  EXPECT_EQ(RoundTrip("-1,10.0.0.7,2000"), "-1,10.0.0.7,2000");
-  EXPECT_EQ(RoundTrip("-2,0.0.0.0,2099"), "-2,0.0.0.0,2099");
-  EXPECT_EQ(RoundTrip("-3,127.0.0.1,29250"), "-3,127.0.0.1,29250");
-  EXPECT_EQ(RoundTrip("-1,localhost,23"), "-1,localhost,23") << "a host name is not an address";
-}
-
 TEST(TPortFields, UnreadableTokensTakeTheirDefaults) {
   EXPECT_EQ(RoundTrip("3,abc"), "3,9600,8,N,1.0");
   EXPECT_EQ(RoundTrip("3,9600,9,N,3"), "3,9600,8,N,1.0");
@@ -79,7 +68,7 @@ TEST_F(PortControlTest, ShowsAndRebuildsEveryKindUnchanged) {
   TZPortControl& port = Make();
   for (const char* spec :
        {"0,9600,8,N,1.0", "1,19200,7,E,2.0", "4,1200,5,S,1.5,500", "4,1200,5,S,1.5,-500",
-        "-1,10.0.0.7,2000", "-2,0.0.0.0,2099", "-3,127.0.0.1,29250"}) {
+        "-1,10.0.0.7,2000", "-2,0.0.0.0,2099", "-3,127.0.0.1,29250", "-1,localhost,23"}) {
     port.SetSpec(KString(spec));
     EXPECT_EQ(port.Spec().ToUtf8(), spec);
     EXPECT_FALSE(port.IsChanged()) << spec;

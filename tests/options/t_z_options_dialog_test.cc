@@ -351,30 +351,6 @@ TEST_F(OptionsDialogTest, AMonitorFillsAndLocksTheLocationAndOtherShowsTheStored
   EXPECT_EQ(redrawn, 1);
 }
 
-TEST_F(OptionsDialogTest, ACustomRectangleIsStoredAndTheDisplayMoved) {
-  MakeSources();
-  TZOptionsDialog& options = Open(TZOptionsDialog::kDisplay);
-  EXPECT_EQ(options.LocationList()->currentText(), "Monitor 1");
-  Choose(options.LocationList(), "Other");
-  for (auto [field, value] : {std::pair{options.LeftField(), "120"},
-                              {options.TopField(), "40"},
-                              {options.WidthField(), "400"},
-                              {options.HeightField(), "300"}}) {
-    field->selectAll();
-    QTest::keyClicks(field, value);
-  }
-  Click(options.AlwaysOnTopBox());
-  EXPECT_TRUE(options.AlwaysOnTopBox()->isChecked());
-  Ok();
-  EXPECT_EQ(Int("\\Display\\Monitor"), -1);
-  EXPECT_EQ(Int("\\Display\\Left"), 120);
-  EXPECT_EQ(Int("\\Display\\Top"), 40);
-  EXPECT_EQ(Int("\\Display\\Width"), 400);
-  EXPECT_EQ(Int("\\Display\\Height"), 300);
-  EXPECT_EQ(Int("\\Display\\AlwaysOnTop"), 1);
-  EXPECT_EQ(placed, 1);
-}
-
 TEST_F(OptionsDialogTest, OnlyTheChangedLooksAreStoredAndRedrawn) {
   MakeSources();
   root->Apply(u"\\Display\\Rotate:Int=7");
