@@ -3,7 +3,7 @@
 #include "base/k_string.h"
 
 // What the port selection control shows of a port specification, field by
-// field, read with the specification's own token readers. Rebuilding the
+// field, read with the port text's own token readers. Rebuilding the
 // text keeps what the kind does not use (a serial line behind "<none>", a
 // refresh period switched off) so that nothing typed earlier is lost.
 struct TPortFields {

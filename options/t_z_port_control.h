@@ -28,7 +28,7 @@ class TZPortControl : public QWidget {
 
   // Shows a specification; the control counts as unchanged afterwards.
   void SetSpec(const KString& spec);
-  // The specification rebuilt from the fields.
+  // The port specification rebuilt from the fields.
   KString Spec() const;
   TPortFields Fields() const;
   // Whether the operator changed anything since SetSpec.
