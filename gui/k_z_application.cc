@@ -179,6 +179,11 @@ int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProce
   return result;
 }
 
+void KZApplication::RequestPass() {
+  dueNow_ = true;
+  wakeTimer_->start(0);
+}
+
 void KZApplication::CollectWaits(KWaitSet&) {}
 
 bool KZApplication::RunPass(int count) {

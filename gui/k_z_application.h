@@ -50,6 +50,9 @@ class KZApplication : public QApplication {
   // makes the next pass follow at once instead of sleeping until work comes.
   void SetIdleSleep(int ms) { idleSleepMs_ = ms; }
   int IdleSleep() const { return idleSleepMs_; }
+  // An idle pass at the next turn of whichever loop runs, even a modal
+  // window's: what an event handler opened (a port) is watched from then on.
+  void RequestPass();
   // How often the loop woke from its sleep (for watching the idle cost).
   int64_t WakeCount() const { return wakeCount_; }
 
