@@ -49,6 +49,11 @@ struct THttpServer::Stream {
   size_t headAt = 0;
   std::shared_ptr<const TFrame> frame;
   size_t frameAt = 0;
+  // The boundary right after a frame: browsers show a part only once the
+  // next boundary has arrived.
+  bool tailDue = false;
+  size_t tailAt = 0;
+  bool firstRepeat = true;
   uint64_t sentFrame = 0;
   uint64_t cursor = 0;
   int64_t lastSendMs = 0;
@@ -428,13 +433,22 @@ bool THttpServer::Refill(Stream& stream, int64_t nowMs) {
   stream.headAt = 0;
   stream.frame.reset();
   stream.frameAt = 0;
+  stream.tailDue = false;
   if (stream.frames) {
     std::shared_ptr<const TFrame> latest = frames_.Latest();
-    if (!latest || (latest->number == stream.sentFrame && !stream.keepAliveDue)) return false;
-    // Parts after the first begin with the line end that closes the last.
-    if (stream.started) stream.head = "\r\n";
-    stream.head += std::string("--") + kBoundary + "\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+    if (!latest) return false;
+    // A browser shows a part once the one after it begins, so a new client
+    // gets its first frame twice: a board that stands still shows at once.
+    const bool repeat = stream.started && stream.sentFrame == latest->number && stream.firstRepeat;
+    if (stream.started) stream.firstRepeat = false;
+    if (latest->number == stream.sentFrame && !stream.keepAliveDue && !repeat) return false;
+    // Every part ends with the next one's boundary, so the first part alone
+    // opens with it.
+    if (!stream.started) stream.head = std::string("--") + kBoundary + "\r\n";
+    stream.head += "Content-Type: image/jpeg\r\nContent-Length: " +
                    std::to_string(latest->jpeg.size()) + "\r\n\r\n";
+    stream.tailDue = true;
+    stream.tailAt = 0;
     stream.sentFrame = latest->number;
     stream.frame = std::move(latest);
   } else {
@@ -453,8 +467,10 @@ bool THttpServer::Refill(Stream& stream, int64_t nowMs) {
 
 long THttpServer::Fill(Stream& stream, char* buffer, size_t max) {
   if (stopping_) return MHD_CONTENT_READER_END_OF_STREAM;
+  const std::string tail = std::string("\r\n--") + kBoundary + "\r\n";
   const bool pending = stream.headAt < stream.head.size() ||
-                       (stream.frame && stream.frameAt < stream.frame->jpeg.size());
+                       (stream.frame && stream.frameAt < stream.frame->jpeg.size()) ||
+                       (stream.tailDue && stream.tailAt < tail.size());
   if (!pending && !Refill(stream, KWaitSet::NowMs())) {
     // Nothing new: the connection sleeps until Poll has news for it.
     stream.suspended = true;
@@ -472,6 +488,12 @@ long THttpServer::Fill(Stream& stream, char* buffer, size_t max) {
     const size_t count = std::min(max - written, stream.frame->jpeg.size() - stream.frameAt);
     std::memcpy(buffer + written, stream.frame->jpeg.data() + stream.frameAt, count);
     stream.frameAt += count;
+    written += count;
+  }
+  if (stream.tailDue && written < max && (!stream.frame || stream.frameAt == stream.frame->jpeg.size())) {
+    const size_t count = std::min(max - written, tail.size() - stream.tailAt);
+    std::memcpy(buffer + written, tail.data() + stream.tailAt, count);
+    stream.tailAt += count;
     written += count;
   }
   return static_cast<long>(written);

@@ -149,6 +149,23 @@ inline bool ResponseComplete(const std::string& text, std::string* body = nullpt
   return true;
 }
 
+// The body of a chunked response, as far as its chunks are complete.
+inline std::string Dechunked(const std::string& text) {
+  std::string body;
+  size_t at = text.find("\r\n\r\n");
+  if (at == std::string::npos) return body;
+  at += 4;
+  for (;;) {
+    const size_t line = text.find("\r\n", at);
+    if (line == std::string::npos) break;
+    const size_t size = std::stoul(text.substr(at, line - at), nullptr, 16);
+    if (size == 0 || line + 2 + size + 2 > text.size()) break;
+    body.append(text, line + 2, size);
+    at = line + 2 + size + 2;
+  }
+  return body;
+}
+
 inline int StatusOf(const std::string& text) {
   if (text.size() < 12 || text.compare(0, 5, "HTTP/") != 0) return 0;
   return std::atoi(text.c_str() + 9);

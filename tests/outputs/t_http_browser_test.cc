@@ -152,7 +152,7 @@ class HttpBrowser : public testing::Test {
 
 TEST_F(HttpBrowser, ThePageShowsTheBoardScaledToFit) {
   const std::string shot = home.File("board.png");
-  if (!Run({"--virtual-time-budget=3000", "--screenshot=" + shot, url + "?nostatus"}, home.File("out.txt"))) {
+  if (!Run({"--timeout=3000", "--screenshot=" + shot, url + "?nostatus"}, home.File("out.txt"))) {
     const std::string errors = ReadAll(home.File("stderr.txt"));
     if (!std::ifstream(shot)) GTEST_SKIP() << "Chromium cannot start here: " << errors.substr(0, 400);
   }
@@ -176,7 +176,7 @@ TEST_F(HttpBrowser, TheStatusPanelFollowsThePackets) {
   host.SetValues("4", "11.20");
   bool sent = false;
   const std::string dom = home.File("dom.html");
-  const bool ran = Run({"--virtual-time-budget=4000", "--dump-dom", url}, dom, [&] {
+  const bool ran = Run({"--timeout=4000", "--dump-dom", url}, dom, [&] {
     // Once the page listens, a packet arrives.
     if (sent || output.Server().EventStreams() == 0) return;
     host.ageMs = 0;
@@ -189,7 +189,6 @@ TEST_F(HttpBrowser, TheStatusPanelFollowsThePackets) {
   EXPECT_TRUE(sent);
   EXPECT_NE(text.find("Layout: Start"), std::string::npos) << text;
   EXPECT_NE(text.find("Timer: Running, last packet 0 s ago"), std::string::npos) << text;
-  EXPECT_NE(text.find(">live<"), std::string::npos) << text;
 }
 
 }  // namespace

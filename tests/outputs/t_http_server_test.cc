@@ -52,15 +52,17 @@ class HttpServer : public testing::Test {
 };
 
 // The JPEG parts of a multipart stream that are complete.
-std::vector<std::string> Parts(const std::string& stream) {
+std::vector<std::string> Parts(const std::string& response) {
   std::vector<std::string> parts;
-  const std::string head = "--telvaneframe\r\nContent-Type: image/jpeg\r\nContent-Length: ";
+  const std::string stream = Dechunked(response);
+  const std::string head = "Content-Type: image/jpeg\r\nContent-Length: ";
   for (size_t at = stream.find(head); at != std::string::npos; at = stream.find(head, at)) {
     at += head.size();
     const size_t end = stream.find("\r\n\r\n", at);
     if (end == std::string::npos) break;
     const size_t size = std::stoul(stream.substr(at, end - at));
-    if (end + 4 + size > stream.size()) break;
+    // A part counts once the boundary after it has arrived.
+    if (stream.compare(end + 4 + size, 18, "\r\n--telvaneframe\r\n") != 0) break;
     parts.push_back(stream.substr(end + 4, size));
     at = end + 4 + size;
   }
@@ -120,18 +122,20 @@ TEST_F(HttpServer, JpegStreamSendsDecodableFramesOncePerChangeSharedByAllClients
   Peer b(output.Server().Port());
   a.Send(Get("/board.mjpeg"));
   b.Send(Get("/board.mjpeg"));
+  // The first frame comes twice, so that a browser shows it at once.
   ASSERT_TRUE(PumpUntil(output, {&a, &b}, [&] {
-    return Parts(a.received).size() == 1 && Parts(b.received).size() == 1;
+    return Parts(a.received).size() == 2 && Parts(b.received).size() == 2;
   }));
+  EXPECT_EQ(Parts(a.received)[0], Parts(a.received)[1]);
   EXPECT_NE(a.received.find("multipart/x-mixed-replace; boundary=telvaneframe"), std::string::npos);
   EXPECT_EQ(output.Frames().FramesEncoded(), 1u);
   Paint(0x000000FFu);
   ASSERT_TRUE(PumpUntil(output, {&a, &b}, [&] {
-    return Parts(a.received).size() == 2 && Parts(b.received).size() == 2;
+    return Parts(a.received).size() == 3 && Parts(b.received).size() == 3;
   }));
   EXPECT_EQ(output.Frames().FramesEncoded(), 2u);
-  const std::string last = Parts(a.received)[1];
-  EXPECT_EQ(last, Parts(b.received)[1]);
+  const std::string last = Parts(a.received)[2];
+  EXPECT_EQ(last, Parts(b.received)[2]);
   KMemoryStream stream(last.data(), last.size());
   KBitmap bitmap;
   KJpegCodec::Read(bitmap, stream);
