@@ -172,6 +172,9 @@ TEST_F(HttpBrowser, ThePageShowsTheBoardScaledToFit) {
 }
 
 TEST_F(HttpBrowser, TheStatusPanelFollowsThePackets) {
+  // Without a picture the page never finishes loading, so Chromium writes
+  // its DOM at --timeout, after the events came in.
+  surface.Resize(0, 0);
   host.layout = "Start";
   host.SetValues("4", "11.20");
   bool sent = false;
