@@ -429,6 +429,10 @@ void TZApplication::StartHttpOutput() {
     return;
   }
   sources_->AddConsumer(&http_->State());
+  const std::string where = "HTTP output on http://" +
+                            (settings.address.empty() ? std::string("127.0.0.1") : settings.address) +
+                            ":" + std::to_string(http_->Server().Port()) + "/";
+  KLog::Log(KString(std::string_view(where)), KLog::kMessage);
 }
 
 // Shutdown steps.

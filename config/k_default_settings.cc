@@ -569,7 +569,7 @@ const char16_t* const kTable[] = {
     u"Strings\\Registry\\Comments\\Output\\Http\\:=",
     u"Strings\\Registry\\Comments\\Output\\Http\\Port:String=TCP port on which the board is "
     u"served over HTTP: the page at /, the picture at /board.mjpeg and /board.png, the field values "
-    u"at /state.json and /events, and remote commands at /execute. Read at start.\\n\\n0=Off\\n\\nDefault: 0",
+    u"at /state.json and /events, and remote commands at /execute. Read at start.\\n\\n0=Off\\n-1=Any free port (written to the log)\\n\\nDefault: 0",
     u"Strings\\Registry\\Comments\\Output\\Http\\Address:String=IP address the HTTP server "
     u"listens on; 0.0.0.0 for every network of the machine. Beyond this machine a command needs "
     u"the Token.\\n\\nDefault: empty (127.0.0.1)",

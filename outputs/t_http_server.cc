@@ -134,8 +134,9 @@ THttpServer::~THttpServer() { Stop(); }
 bool THttpServer::Start(const THttpSettings& settings, std::string& error) {
   Stop();
   const std::string address = settings.address.empty() ? "127.0.0.1" : settings.address;
-  if (settings.port < 0 || settings.port > 65535) {
-    error = "port " + std::to_string(settings.port) + " is not 0 to 65535";
+  const int port = settings.port == -1 ? 0 : settings.port;
+  if (port < 0 || port > 65535) {
+    error = "port " + std::to_string(settings.port) + " is not -1 to 65535";
     return false;
   }
   sockaddr_storage bind{};
@@ -144,10 +145,10 @@ bool THttpServer::Start(const THttpSettings& settings, std::string& error) {
   auto* v6 = reinterpret_cast<sockaddr_in6*>(&bind);
   if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
     v4->sin_family = AF_INET;
-    v4->sin_port = htons(static_cast<uint16_t>(settings.port));
+    v4->sin_port = htons(static_cast<uint16_t>(port));
   } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
     v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<uint16_t>(settings.port));
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
     flags |= MHD_USE_IPv6;
   } else {
     error = "\"" + address + "\" is not an IP address";
@@ -170,7 +171,7 @@ bool THttpServer::Start(const THttpSettings& settings, std::string& error) {
     return false;
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-  port_ = info != nullptr ? info->port : settings.port;
+  port_ = info != nullptr ? info->port : port;
   return true;
 }
 

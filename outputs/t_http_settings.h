@@ -6,7 +6,8 @@ class KRGroup;
 
 // The settings of \Output\Http\.
 struct THttpSettings {
-  // 0 = off (the default); the server itself takes 0 as "any free port".
+  // 0 = off (the default), -1 = any free port; the server itself takes 0
+  // as "any free port".
   int port = 0;
   // Empty = 127.0.0.1.
   std::string address;
@@ -16,5 +17,5 @@ struct THttpSettings {
   std::string token;
 
   static THttpSettings FromRegistry(KRGroup& root);
-  bool Enabled() const { return port > 0 && port <= 65535; }
+  bool Enabled() const { return port != 0; }
 };
