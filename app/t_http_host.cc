@@ -11,8 +11,12 @@
 
 namespace {
 
-TExecuteResult Done(std::string text) { return {TExecuteResult::Outcome::kDone, std::move(text)}; }
-TExecuteResult Error(std::string text) { return {TExecuteResult::Outcome::kError, std::move(text)}; }
+TExecuteResult Done(std::string text) {
+  return {TExecuteResult::Outcome::kDone, std::move(text)};
+}
+TExecuteResult Error(std::string text) {
+  return {TExecuteResult::Outcome::kError, std::move(text)};
+}
 
 }  // namespace
 
@@ -27,7 +31,8 @@ void THttpHost::VisitDefinitions(const DefinitionVisitor& visit) const {
   for (int i = 0; i < sources->Count(); ++i) {
     const TSource* source = sources->At(i);
     const KString name = source->SourceName();
-    for (int d = 0; d < source->Definitions().Count(); ++d) visit(name, *source->Definitions().At(d));
+    for (int d = 0; d < source->Definitions().Count(); ++d)
+      visit(name, *source->Definitions().At(d));
   }
 }
 
@@ -52,7 +57,8 @@ TExecuteResult THttpHost::Execute(const KString& command) {
     return {TExecuteResult::Outcome::kBusy, "another command is waiting"};
   KString path;
   if (TZApplication::ParseOpenLayout(command, path)) {
-    if (control->OpenLayoutFile(path, TZControl::kUnattended)) return Done("opened " + path.ToUtf8());
+    if (control->OpenLayoutFile(path, TZControl::kUnattended))
+      return Done("opened " + path.ToUtf8());
     // The reason went to the status line, as for the command socket.
     return Error(control->StatusMessage().toStdString());
   }
@@ -82,7 +88,8 @@ TExecuteResult THttpHost::RunSourceCommand(const KString& line) {
     control.ExecuteSourceCommand(line);
     return Done("layout " + (target ? target->Title() : LayoutName()).ToUtf8());
   }
-  if (display == nullptr || display->Display().Layout() == nullptr) return Error("no layout on display");
+  if (display == nullptr || display->Display().Layout() == nullptr)
+    return Error("no layout on display");
   control.ExecuteSourceCommand(line);
   if (sink_) sink_(line);
   return Done("trigger " + command.Name().ToUtf8());

@@ -419,7 +419,8 @@ void TZApplication::StartHttpOutput() {
   if (!settings.Enabled()) return;
   httpHost_ = std::make_unique<THttpHost>(*this);
   http_ = std::make_unique<THttpOutput>(displayWindow_->Image(), *httpHost_);
-  httpHost_->SetSourceCommandSink([this](const KString& line) { http_->State().SourceCommand(line); });
+  httpHost_->SetSourceCommandSink(
+      [this](const KString& line) { http_->State().SourceCommand(line); });
   std::string error;
   if (!http_->Start(settings, error)) {
     http_.reset();
@@ -429,9 +430,10 @@ void TZApplication::StartHttpOutput() {
     return;
   }
   sources_->AddConsumer(&http_->State());
-  const std::string where = "HTTP output on http://" +
-                            (settings.address.empty() ? std::string("127.0.0.1") : settings.address) +
-                            ":" + std::to_string(http_->Server().Port()) + "/";
+  const std::string where =
+      "HTTP output on http://" +
+      (settings.address.empty() ? std::string("127.0.0.1") : settings.address) + ":" +
+      std::to_string(http_->Server().Port()) + "/";
   KLog::Log(KString(std::string_view(where)), KLog::kMessage);
 }
 

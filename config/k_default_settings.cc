@@ -568,8 +568,10 @@ const char16_t* const kTable[] = {
     u"Strings\\Registry\\Comments\\Output\\:=",
     u"Strings\\Registry\\Comments\\Output\\Http\\:=",
     u"Strings\\Registry\\Comments\\Output\\Http\\Port:String=TCP port on which the board is "
-    u"served over HTTP: the page at /, the picture at /board.mjpeg and /board.png, the field values "
-    u"at /state.json and /events, and remote commands at /execute. Read at start.\\n\\n0=Off\\n-1=Any free port (written to the log)\\n\\nDefault: 0",
+    u"served over HTTP: the page at /, the picture at /board.mjpeg and /board.png, the field "
+    u"values "
+    u"at /state.json and /events, and remote commands at /execute. Read at "
+    u"start.\\n\\n0=Off\\n-1=Any free port (written to the log)\\n\\nDefault: 0",
     u"Strings\\Registry\\Comments\\Output\\Http\\Address:String=IP address the HTTP server "
     u"listens on; 0.0.0.0 for every network of the machine. Beyond this machine a command needs "
     u"the Token.\\n\\nDefault: empty (127.0.0.1)",
@@ -579,7 +581,8 @@ const char16_t* const kTable[] = {
     u"Strings\\Registry\\Comments\\Output\\Http\\Quality:String=JPEG quality of "
     u"/board.mjpeg.\\n\\n1 to 100\\n\\nDefault: 85",
     u"Strings\\Registry\\Comments\\Output\\Http\\Token:String=Token a remote command must "
-    u"send in the header Authorization: Bearer <token>. Without one, commands are taken only when the "
+    u"send in the header Authorization: Bearer <token>. Without one, commands are taken only when "
+    u"the "
     u"server listens on 127.0.0.1.\\n\\nDefault: empty (none)",
     u"Strings\\Registry\\Comments\\Language\\:=",
     u"Strings\\Registry\\Comments\\Language\\Choice:String=Default: as per operating system",

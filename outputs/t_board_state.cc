@@ -15,7 +15,9 @@ using Json = nlohmann::ordered_json;
 
 // Field values come from the wire: anything not UTF-8 is replaced, never
 // an exception out of a pass.
-std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& json) {
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 Json SourcesJson(const std::vector<TSources::SourceState>& states) {
   Json list = Json::array();
@@ -89,8 +91,8 @@ void TBoardState::SetListening(bool listening) {
 
 void TBoardState::Add(const char* name, const std::string& json) {
   Event event{nextEvent_++, {}};
-  event.text = "id: " + std::to_string(event.number) + "\nevent: " + name + "\ndata: " + json +
-               "\n\n";
+  event.text =
+      "id: " + std::to_string(event.number) + "\nevent: " + name + "\ndata: " + json + "\n\n";
   eventBytes_ += event.text.size();
   events_.push_back(std::move(event));
   while (events_.size() > kMaxEvents || eventBytes_ > kMaxEventBytes) {
@@ -148,7 +150,9 @@ void TBoardState::Poll(int64_t nowMs) {
   }
 }
 
-int64_t TBoardState::DueAtMs() const { return listening_ ? nextStatusMs_ : -1; }
+int64_t TBoardState::DueAtMs() const {
+  return listening_ ? nextStatusMs_ : -1;
+}
 
 bool TBoardState::EventsAfter(uint64_t after, std::string& out) const {
   if (after >= LastEvent()) return true;

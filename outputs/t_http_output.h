@@ -16,11 +16,12 @@ class TBoardHost;
 // over the display's surface and the program's host.
 class THttpOutput {
  public:
-  THttpOutput(const KMemorySurface& surface, TBoardHost& host,
-              THttpLimits limits = THttpLimits());
+  THttpOutput(const KMemorySurface& surface, TBoardHost& host, THttpLimits limits = THttpLimits());
 
   // Listens as the settings say; false with `error` set when it cannot.
-  bool Start(const THttpSettings& settings, std::string& error) { return server_.Start(settings, error); }
+  bool Start(const THttpSettings& settings, std::string& error) {
+    return server_.Start(settings, error);
+  }
   void Stop() { server_.Stop(); }
   void CollectWaits(KWaitSet& set) const { server_.CollectWaits(set); }
   void Poll() { server_.Poll(); }

@@ -95,8 +95,8 @@ namespace {
 
 int Reply(MHD_Connection* connection, unsigned status, const char* type, const std::string& body,
           bool close = false) {
-  MHD_Response* response = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
-                                                            MHD_RESPMEM_MUST_COPY);
+  MHD_Response* response = MHD_create_response_from_buffer(
+      body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   if (response == nullptr) return MHD_NO;
   MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
   MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
@@ -129,7 +129,9 @@ THttpServer::THttpServer(TFrameEncoder& frames, TBoardState& state, TBoardHost& 
                          THttpLimits limits)
     : frames_(frames), state_(state), host_(host), limits_(limits) {}
 
-THttpServer::~THttpServer() { Stop(); }
+THttpServer::~THttpServer() {
+  Stop();
+}
 
 bool THttpServer::Start(const THttpSettings& settings, std::string& error) {
   Stop();
@@ -334,9 +336,11 @@ int THttpServer::Route(MHD_Connection* connection, const std::string& url,
   }
   if (method != MHD_HTTP_METHOD_GET && !head)
     return ReplyText(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "only GET here");
-  if (url == "/") return Reply(connection, MHD_HTTP_OK, "text/html; charset=utf-8",
-                               std::string(THttpPage::Html()));
-  if (url == "/state.json") return Reply(connection, MHD_HTTP_OK, "application/json", state_.Json() + "\n");
+  if (url == "/")
+    return Reply(connection, MHD_HTTP_OK, "text/html; charset=utf-8",
+                 std::string(THttpPage::Html()));
+  if (url == "/state.json")
+    return Reply(connection, MHD_HTTP_OK, "application/json", state_.Json() + "\n");
   if (url == "/board.png") {
     const std::shared_ptr<const std::string> png = frames_.Png();
     if (!png) return ReplyText(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "no picture");
@@ -354,8 +358,7 @@ int THttpServer::Execute(MHD_Connection* connection, Request& request) {
   // machine: a cross-site request names its origin.
   const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
   const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
-  if (origin != nullptr &&
-      (host == nullptr || (std::string("http://") + host) != origin)) {
+  if (origin != nullptr && (host == nullptr || (std::string("http://") + host) != origin)) {
     return ReplyJson(connection, MHD_HTTP_FORBIDDEN,
                      {{"result", "error"}, {"error", "requests from other sites are refused"}});
   }
@@ -376,8 +379,7 @@ int THttpServer::Execute(MHD_Connection* connection, Request& request) {
                        {{"result", "error"}, {"error", "wrong token"}});
   }
   std::string command = request.body;
-  while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
-    command.pop_back();
+  while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
   if (command.empty() || command.find_first_of("\r\n") != std::string::npos) {
     return ReplyJson(connection, MHD_HTTP_BAD_REQUEST,
                      {{"result", "error"}, {"error", "the body must be one command line"}});
@@ -417,10 +419,12 @@ int THttpServer::StartStream(MHD_Connection* connection, bool frames) {
     return MHD_NO;
   }
   if (frames) {
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
-                            (std::string("multipart/x-mixed-replace; boundary=") + kBoundary).c_str());
+    MHD_add_response_header(
+        response, MHD_HTTP_HEADER_CONTENT_TYPE,
+        (std::string("multipart/x-mixed-replace; boundary=") + kBoundary).c_str());
   } else {
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream; charset=utf-8");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+                            "text/event-stream; charset=utf-8");
     MHD_add_response_header(response, "X-Accel-Buffering", "no");
   }
   MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
@@ -446,8 +450,9 @@ bool THttpServer::Refill(Stream& stream, int64_t nowMs) {
     // Every part ends with the next one's boundary, so the first part alone
     // opens with it.
     if (!stream.started) stream.head = std::string("--") + kBoundary + "\r\n";
-    stream.head += "Content-Type: image/jpeg\r\nContent-Length: " +
-                   std::to_string(latest->jpeg.size()) + "\r\n\r\n";
+    stream.head +=
+        "Content-Type: image/jpeg\r\nContent-Length: " + std::to_string(latest->jpeg.size()) +
+        "\r\n\r\n";
     stream.tailDue = true;
     stream.tailAt = 0;
     stream.sentFrame = latest->number;
@@ -491,7 +496,8 @@ long THttpServer::Fill(Stream& stream, char* buffer, size_t max) {
     stream.frameAt += count;
     written += count;
   }
-  if (stream.tailDue && written < max && (!stream.frame || stream.frameAt == stream.frame->jpeg.size())) {
+  if (stream.tailDue && written < max &&
+      (!stream.frame || stream.frameAt == stream.frame->jpeg.size())) {
     const size_t count = std::min(max - written, tail.size() - stream.tailAt);
     std::memcpy(buffer + written, tail.data() + stream.tailAt, count);
     stream.tailAt += count;
@@ -509,4 +515,3 @@ void THttpServer::EndStream(Stream* stream) {
   }
   delete stream;
 }
-

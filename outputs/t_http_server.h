@@ -38,7 +38,6 @@ struct THttpLimits {
 // takes remote commands; it serves no files.
 class THttpServer {
  public:
-
   THttpServer(TFrameEncoder& frames, TBoardState& state, TBoardHost& host, THttpLimits limits = {});
   ~THttpServer();
   THttpServer(const THttpServer&) = delete;

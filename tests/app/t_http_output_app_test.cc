@@ -28,9 +28,11 @@ std::string Ask(int port, const std::string& request) {
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string reply;
   if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size())) {
     char buffer[4096];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+      reply.append(buffer, static_cast<size_t>(n));
   }
   close(fd);
   return reply;
@@ -46,10 +48,12 @@ TEST(HttpOutputApp, ServesTheDisplayAndSwitchesLayoutsWithTheToken) {
   const std::string demo = std::string(TELVANE_TEST_DATA) + "/../../assets/demo/";
   TestHome::WriteFile(
       home.InHome("telvane.cfg"),
-      "Registry Version: 1.00\n\\Layout\\:,1=\n\\Layout\\RestoreOpen:Int,1,,=3\n\\Layout\\Open\\:,1=\n"
-      "\\Layout\\Open\\1:String,1=" + demo + "Start.tln\n\\Layout\\Open\\2:String,1=" + demo +
-      "Results.tln\n\\Output\\:,1=\n\\Output\\Http\\:,1=\n\\Output\\Http\\Port:Int,1,,=-1\n"
-      "\\Output\\Http\\Token:String,1=venue-7\n");
+      "Registry Version: "
+      "1.00\n\\Layout\\:,1=\n\\Layout\\RestoreOpen:Int,1,,=3\n\\Layout\\Open\\:,1=\n"
+      "\\Layout\\Open\\1:String,1=" +
+          demo + "Start.tln\n\\Layout\\Open\\2:String,1=" + demo +
+          "Results.tln\n\\Output\\:,1=\n\\Output\\Http\\:,1=\n\\Output\\Http\\Port:Int,1,,=-1\n"
+          "\\Output\\Http\\Token:String,1=venue-7\n");
   AppRun run({"--home", home.Home()});
   std::thread client;
   std::atomic<bool> clientDone{false};
@@ -61,7 +65,8 @@ TEST(HttpOutputApp, ServesTheDisplayAndSwitchesLayoutsWithTheToken) {
       state = Ask(port, "GET /state.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
       png = Ask(port, "GET /board.png HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
       refused = Post(port, "Command=LayoutDraw;Name=Results;Delay=0", "");
-      accepted = Post(port, "Command=LayoutDraw;Name=Results;Delay=0", "Authorization: Bearer venue-7\r\n");
+      accepted = Post(port, "Command=LayoutDraw;Name=Results;Delay=0",
+                      "Authorization: Bearer venue-7\r\n");
       unknown = Post(port, "Command=LayoutDraw;Name=Nowhere", "Authorization: Bearer venue-7\r\n");
       clientDone = true;
     });

@@ -17,7 +17,8 @@ extern char** environ;
 namespace {
 
 std::string FindChromium() {
-  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
+  for (const char* path :
+       {"/usr/bin/chromium", "/usr/bin/chromium-browser", "/usr/bin/google-chrome"}) {
     if (access(path, X_OK) == 0) return path;
   }
   return {};
@@ -43,7 +44,8 @@ class Browser {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 2, home.File("stderr.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // Its own process group, so the helpers it starts end with it.
@@ -51,7 +53,8 @@ class Browser {
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+      pid_ = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -118,12 +121,14 @@ class HttpBrowser : public testing::Test {
     // Left half red, right half green: the board, as the page must show it.
     std::vector<uint32_t> pixels(64 * 32);
     for (int y = 0; y < 32; ++y)
-      for (int x = 0; x < 64; ++x) pixels[static_cast<size_t>(y * 64 + x)] = x < 32 ? 0xE02020u : 0x20C040u;
+      for (int x = 0; x < 64; ++x)
+        pixels[static_cast<size_t>(y * 64 + x)] = x < 32 ? 0xE02020u : 0x20C040u;
     surface.CopyBlock(KRect::FromSize(0, 0, 64, 32), pixels.data());
   }
   void SetUp() override {
     chromium = FindChromium();
-    if (chromium.empty()) GTEST_SKIP() << "no Chromium installed (tools/install-deps.sh installs it)";
+    if (chromium.empty())
+      GTEST_SKIP() << "no Chromium installed (tools/install-deps.sh installs it)";
     THttpSettings settings;
     std::string error;
     ASSERT_TRUE(output.Start(settings, error)) << error;
@@ -135,10 +140,13 @@ class HttpBrowser : public testing::Test {
            const std::function<void()>& during = {}) {
     Browser browser(chromium, home, std::move(arguments), outputFile);
     if (!browser.Started()) return false;
-    const bool ended = PumpUntil(output, {}, [&] {
-      if (during) during();
-      return browser.Ended();
-    }, 60000);
+    const bool ended = PumpUntil(
+        output, {},
+        [&] {
+          if (during) during();
+          return browser.Ended();
+        },
+        60000);
     return ended && WIFEXITED(browser.Status()) && WEXITSTATUS(browser.Status()) == 0;
   }
 
@@ -154,7 +162,8 @@ TEST_F(HttpBrowser, ThePageShowsTheBoardScaledToFit) {
   const std::string shot = home.File("board.png");
   if (!Run({"--timeout=3000", "--screenshot=" + shot, url + "?nostatus"}, home.File("out.txt"))) {
     const std::string errors = ReadAll(home.File("stderr.txt"));
-    if (!std::ifstream(shot)) GTEST_SKIP() << "Chromium cannot start here: " << errors.substr(0, 400);
+    if (!std::ifstream(shot))
+      GTEST_SKIP() << "Chromium cannot start here: " << errors.substr(0, 400);
   }
   Picture picture;
   ASSERT_TRUE(ReadPng(shot, picture));
@@ -188,7 +197,9 @@ TEST_F(HttpBrowser, TheStatusPanelFollowsThePackets) {
     sent = true;
   });
   const std::string text = ReadAll(dom);
-  if (!ran && text.empty()) GTEST_SKIP() << "Chromium cannot start here: " << ReadAll(home.File("stderr.txt")).substr(0, 400);
+  if (!ran && text.empty())
+    GTEST_SKIP() << "Chromium cannot start here: "
+                 << ReadAll(home.File("stderr.txt")).substr(0, 400);
   EXPECT_TRUE(sent);
   EXPECT_NE(text.find("Layout: Start"), std::string::npos) << text;
   EXPECT_NE(text.find("Timer: Running, last packet 0 s ago"), std::string::npos) << text;

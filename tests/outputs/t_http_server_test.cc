@@ -156,17 +156,21 @@ TEST_F(HttpServer, EventStreamSendsTheStateOnConnectThenOnlyChanges) {
   host.SetValues("1", "10.00");
   Peer peer(output.Server().Port());
   peer.Send(Get("/events"));
-  ASSERT_TRUE(PumpUntil(output, {&peer}, [&] { return peer.received.find("\n\n") != std::string::npos &&
-                                                      peer.received.find("event: state") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil(output, {&peer}, [&] {
+    return peer.received.find("\n\n") != std::string::npos &&
+           peer.received.find("event: state") != std::string::npos;
+  }));
   EXPECT_NE(peer.received.find("text/event-stream"), std::string::npos);
   EXPECT_NE(peer.received.find("\"Time\":\"10.00\""), std::string::npos);
 
   peer.received.clear();
   host.SetValues("1", "10.51");
   output.State().Packet(KString("Timer"), host.definition);
-  ASSERT_TRUE(PumpUntil(output, {&peer}, [&] { return peer.received.find("event: packet") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil(output, {&peer},
+                        [&] { return peer.received.find("event: packet") != std::string::npos; }));
   // Only the field that changed.
-  EXPECT_NE(peer.received.find("\"fields\":{\"Time\":\"10.51\"}"), std::string::npos) << peer.received;
+  EXPECT_NE(peer.received.find("\"fields\":{\"Time\":\"10.51\"}"), std::string::npos)
+      << peer.received;
 
   // An unchanged packet sends nothing; a layout switch and a trigger do.
   peer.received.clear();
@@ -183,7 +187,8 @@ TEST_F(HttpServer, EventStreamSendsTheStateOnConnectThenOnlyChanges) {
   peer.Close();
   Peer again(output.Server().Port());
   again.Send(Get("/events"));
-  ASSERT_TRUE(PumpUntil(output, {&again}, [&] { return again.received.find("10.51") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil(output, {&again},
+                        [&] { return again.received.find("10.51") != std::string::npos; }));
   EXPECT_NE(again.received.find("\"layout\":\"Results\""), std::string::npos);
   EXPECT_NE(again.received.find("\"Go\":\"off\""), std::string::npos);
 }
@@ -192,13 +197,15 @@ TEST_F(HttpServer, AnEventStreamThatFellBehindGetsTheWholeStateAgain) {
   Start();
   Peer peer(output.Server().Port());
   peer.Send(Get("/events"));
-  ASSERT_TRUE(PumpUntil(output, {&peer}, [&] { return peer.received.find("event: state") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil(output, {&peer},
+                        [&] { return peer.received.find("event: state") != std::string::npos; }));
   peer.received.clear();
   for (size_t i = 0; i < TBoardState::kMaxEvents + 10; ++i) {
     host.SetValues("1", std::to_string(i).c_str());
     output.State().Packet(KString("Timer"), host.definition);
   }
-  ASSERT_TRUE(PumpUntil(output, {&peer}, [&] { return peer.received.find("event: state") != std::string::npos; }));
+  ASSERT_TRUE(PumpUntil(output, {&peer},
+                        [&] { return peer.received.find("event: state") != std::string::npos; }));
   EXPECT_EQ(peer.received.find("event: packet"), std::string::npos);
 }
 
@@ -292,11 +299,14 @@ TEST_F(HttpServer, AClientThatNeverReadsIsDroppedWithoutHoldingBackTheOthers) {
   live.Send(Get("/board.mjpeg"));
   uint32_t seed = 1;
   std::vector<uint32_t> pixels(320 * 180);
-  const bool dropped = PumpUntil(output, {&stuck, &live}, [&] {
-    for (uint32_t& pixel : pixels) pixel = (seed = seed * 1103515245u + 12345u) >> 8;
-    surface.CopyBlock(KRect::FromSize(0, 0, 320, 180), pixels.data());
-    return output.Server().FrameStreams() == 1;
-  }, 15000);
+  const bool dropped = PumpUntil(
+      output, {&stuck, &live},
+      [&] {
+        for (uint32_t& pixel : pixels) pixel = (seed = seed * 1103515245u + 12345u) >> 8;
+        surface.CopyBlock(KRect::FromSize(0, 0, 320, 180), pixels.data());
+        return output.Server().FrameStreams() == 1;
+      },
+      15000);
   EXPECT_TRUE(dropped);
   EXPECT_FALSE(live.closed);
   const size_t before = Parts(live.received).size();
@@ -345,16 +355,19 @@ TEST_F(HttpServer, ASlowlorisClientIsCutOffWhileOthersAreServed) {
   const int64_t startMs = nextByteMs;
   std::string body;
   bool servedMeanwhile = false;
-  const bool cut = PumpUntil(output, {&slow}, [&] {
-    if (KWaitSet::NowMs() >= nextByteMs) {
-      slow.Send("X");
-      nextByteMs += 100;
-    }
-    if (!servedMeanwhile && KWaitSet::NowMs() > startMs + 300) {
-      servedMeanwhile = StatusOf(Request(Get("/state.json"))) == 200;
-    }
-    return slow.closed;
-  }, 5000);
+  const bool cut = PumpUntil(
+      output, {&slow},
+      [&] {
+        if (KWaitSet::NowMs() >= nextByteMs) {
+          slow.Send("X");
+          nextByteMs += 100;
+        }
+        if (!servedMeanwhile && KWaitSet::NowMs() > startMs + 300) {
+          servedMeanwhile = StatusOf(Request(Get("/state.json"))) == 200;
+        }
+        return slow.closed;
+      },
+      5000);
   EXPECT_TRUE(cut);
   EXPECT_TRUE(servedMeanwhile);
   EXPECT_LT(KWaitSet::NowMs() - startMs, 3000);

@@ -14,7 +14,8 @@ TEST(ImageEncoder, JpegOfSurfaceWordsDecodesToTheSameColours) {
   // A stride wider than the picture: only the view is encoded.
   std::vector<uint32_t> pixels(20 * 8, 0x00FFFFFFu);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 16; ++x) pixels[static_cast<size_t>(y * 20 + x)] = x < 8 ? 0x00FF0000u : 0x000000FFu;
+    for (int x = 0; x < 16; ++x)
+      pixels[static_cast<size_t>(y * 20 + x)] = x < 8 ? 0x00FF0000u : 0x000000FFu;
   std::string jpeg;
   ASSERT_TRUE(TImageEncoder::Jpeg({pixels.data(), 16, 8, 20}, 95, jpeg));
   KMemoryStream stream(jpeg.data(), jpeg.size());

@@ -58,7 +58,9 @@ struct Options {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) {
+  stopRequested = 1;
+}
 
 int Fail(const std::string& message) {
   std::cerr << "telvane-cli serve: " << message << "\n";
@@ -70,7 +72,8 @@ constexpr int32_t kTriggerActions[] = {TTrigger::kOn, TTrigger::kOff, TTrigger::
 // The one layout, the one feed and their state, as the server sees them.
 class ServeHost : public TBoardHost, public TFieldsOwner {
  public:
-  ServeHost(TLayout& layout, std::string layoutName) : layout_(layout), name_(std::move(layoutName)) {
+  ServeHost(TLayout& layout, std::string layoutName)
+      : layout_(layout), name_(std::move(layoutName)) {
     index_.Add(definitions);
   }
 
@@ -102,7 +105,8 @@ class ServeHost : public TBoardHost, public TFieldsOwner {
       return {TExecuteResult::Outcome::kDone, "trigger " + command.Name().ToUtf8()};
     }
     if (command.GetKind() == TSourceCommand::kLayoutDraw) {
-      if (command.HasName() && !command.Name().EqualsNoCase(KString(std::string_view(name_)).View()))
+      if (command.HasName() &&
+          !command.Name().EqualsNoCase(KString(std::string_view(name_)).View()))
         return {TExecuteResult::Outcome::kError, "no layout named " + command.Name().ToUtf8()};
       return {TExecuteResult::Outcome::kDone, "layout " + name_};
     }
@@ -149,7 +153,8 @@ int Run() {
       height < 1 || width > 16384 || height > 16384) {
     return Fail("--size wants WxH with sides of 1 to 16384, not " + options.size);
   }
-  if (options.script.empty() != options.feed.empty()) return Fail("--script and --feed go together");
+  if (options.script.empty() != options.feed.empty())
+    return Fail("--script and --feed go together");
   KRegistry registry(KDefaultSettings::Table());
   if (!CliLoadProfile(registry, options.profile, "serve")) return 1;
   registry.LookupInt(u"\\Display\\Monitor")->Assign(-1);
@@ -209,7 +214,8 @@ int Run() {
   if (!output.Start(settings, error)) return Fail(error);
   const std::string address = options.address.empty() ? "127.0.0.1" : options.address;
   std::cout << nlohmann::json{{"port", output.Server().Port()},
-                              {"url", "http://" + address + ":" + std::to_string(output.Server().Port()) + "/"}}
+                              {"url", "http://" + address + ":" +
+                                          std::to_string(output.Server().Port()) + "/"}}
                    .dump()
             << std::endl;
 
@@ -266,7 +272,8 @@ int Run() {
 
 CLI::App* Add(CLI::App& app) {
   options = Options{};
-  auto* sub = app.add_subcommand("serve", "Serve a layout's board over HTTP until SIGINT or SIGTERM");
+  auto* sub =
+      app.add_subcommand("serve", "Serve a layout's board over HTTP until SIGINT or SIGTERM");
   sub->add_option("LAYOUT", options.layout, "layout file (*.tln)")->required();
   sub->add_option("--port", options.port, "TCP port; 0 takes a free one (printed)")
       ->required()
@@ -275,7 +282,8 @@ CLI::App* Add(CLI::App& app) {
   sub->add_option("--token", options.token, "token that POST /execute needs");
   sub->add_option("--max-fps", options.maxFps, "JPEG frames a second at most (default 25)")
       ->check(CLI::Range(1, 100));
-  sub->add_option("--quality", options.quality, "JPEG quality (default 85)")->check(CLI::Range(1, 100));
+  sub->add_option("--quality", options.quality, "JPEG quality (default 85)")
+      ->check(CLI::Range(1, 100));
   sub->add_option("--size", options.size, "window size WxH (default 1280x720)");
   sub->add_option("--script", options.script, "source script (*.rss) for --feed");
   sub->add_option("--feed", options.feed, "captured feed (*.tvcap) played into the layout");
