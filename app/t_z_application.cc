@@ -17,6 +17,7 @@
 
 #include "app/t_error_text.h"
 #include "app/t_home.h"
+#include "app/t_http_host.h"
 #include "app/t_profile_choice.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
@@ -38,6 +39,7 @@
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
 #include "layout/t_layout_services.h"
+#include "outputs/t_http_output.h"
 #include "ports/k_command_server.h"
 #include "ports/k_serial_port_info.h"
 #include "ports/k_socket.h"
@@ -103,6 +105,7 @@ int TZApplication::Run() {
   CreateSources();
   CreateDisplayWindow();
   CreateMainWindow();
+  StartHttpOutput();
   service_.Ready();
 
   EventLoop(nullptr, false, true);
@@ -341,9 +344,11 @@ void TZApplication::CreateSources() {
   // before the first tick, which the main window runs.
   sources_->SetCommandSink([this](TSource& /*source*/, const KString& line) {
     if (control_) control_->ExecuteSourceCommand(line);
+    if (http_) http_->State().SourceCommand(line);
   });
   sources_->SetStaleSink([this](TSource& /*source*/, const KString& trigger, bool stale) {
     if (control_) control_->SourceStale(trigger, stale);
+    if (http_) http_->State().Trigger(trigger, stale ? "on" : "off");
   });
   sources_->Create();
   TLayoutServices::Get().ConnectSources(sources_.get());
@@ -409,9 +414,38 @@ void TZApplication::CreateMainWindow() {
   control_->RestoreOpenLayouts();
 }
 
+void TZApplication::StartHttpOutput() {
+  const THttpSettings settings = THttpSettings::FromRegistry(*registry_);
+  if (!settings.Enabled()) return;
+  httpHost_ = std::make_unique<THttpHost>(*this);
+  http_ = std::make_unique<THttpOutput>(displayWindow_->Image(), *httpHost_);
+  httpHost_->SetSourceCommandSink(
+      [this](const KString& line) { http_->State().SourceCommand(line); });
+  std::string error;
+  if (!http_->Start(settings, error)) {
+    http_.reset();
+    httpHost_.reset();
+    std::cerr << "telvane: no HTTP output: " << error << "\n";
+    KLog::Log(KString(std::string_view("HTTP output: " + error)), KLog::kError);
+    return;
+  }
+  sources_->AddConsumer(&http_->State());
+  const std::string where =
+      "HTTP output on http://" +
+      (settings.address.empty() ? std::string("127.0.0.1") : settings.address) + ":" +
+      std::to_string(http_->Server().Port()) + "/";
+  KLog::Log(KString(std::string_view(where)), KLog::kMessage);
+}
+
 // Shutdown steps.
 
 void TZApplication::CloseWindows() {
+  // The HTTP clients read the display's picture and the layouts.
+  if (http_) {
+    sources_->RemoveConsumer(&http_->State());
+    http_.reset();
+    httpHost_.reset();
+  }
   // Destroying the main window writes its geometry into the tree, so it goes
   // before the profile is saved.
   delete control_;
@@ -538,6 +572,7 @@ bool TZApplication::OnIdle(int) {
   // A remote request waits until the operator's dialog is closed; the feed
   // and the display do not.
   if (!InNestedLoop()) RunPendingCommand();
+  if (http_) http_->Poll();
   if (displayWindow_) {
     displayWindow_->Display().Tick();
     SetIdleSleep(displayWindow_->Display().SleepAfterPass() ? 1 : 0);
@@ -554,6 +589,7 @@ bool TZApplication::OnIdle(int) {
 void TZApplication::CollectWaits(KWaitSet& set) {
   service_.CollectWaits(set);
   if (sources_) sources_->CollectWaits(set);
+  if (http_) http_->CollectWaits(set);
   // A drag repeats its last pointer event at every pass, so it keeps the
   // passes coming as the fixed 1 ms sleep did.
   if (captured_ && (captureMode_ & kCaptureRepeatEvent) && lastPointerEvent_) set.DueIn(1);

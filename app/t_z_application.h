@@ -24,6 +24,8 @@ class KRegistry;
 class QMouseEvent;
 class TFieldStringProcessor;
 class TSources;
+class THttpHost;
+class THttpOutput;
 class TZControl;
 class TZDisplayWindow;
 
@@ -101,6 +103,8 @@ class TZApplication : public KZApplication {
   TZControl* Control() const { return control_; }
   TZDisplayWindow* DisplayWindow() const { return displayWindow_; }
   const KMonitorList* Monitors() const { return monitors_.get(); }
+  // The board over HTTP; null when \\Output\\Http\\Port is 0 or it could not listen.
+  THttpOutput* HttpOutput() const { return http_.get(); }
 
   // An external command waiting for the next idle pass; empty when none.
   const KString511& PendingCommand() const { return pendingCommand_; }
@@ -146,6 +150,7 @@ class TZApplication : public KZApplication {
   void CreateFonts();
   void CreateDisplayWindow();
   void CreateMainWindow();
+  void StartHttpOutput();
   // Idle pass step 1.
   void RunPendingCommand();
   // Shutdown, in order.
@@ -188,6 +193,9 @@ class TZApplication : public KZApplication {
   std::unique_ptr<KMonitorList> monitors_;
   TZDisplayWindow* displayWindow_ = nullptr;
   TZControl* control_ = nullptr;
+
+  std::unique_ptr<THttpHost> httpHost_;
+  std::unique_ptr<THttpOutput> http_;
 
   std::unique_ptr<KCommandServer> commandServer_;
   std::unique_ptr<QSocketNotifier> commandNotifier_;

@@ -14,6 +14,7 @@ const char16_t* const kTable[] = {
     u"Layout\\:=",
     u"Sources\\:=",
     u"SerialPort\\:=",
+    u"Output\\:=",
     u"Language\\:=",
     u"General\\Unlock:String=",
     u"General\\MainWindow\\:=",
@@ -76,6 +77,12 @@ const char16_t* const kTable[] = {
     u"Sources\\Fields\\BufferSize:Int=32767",
     u"SerialPort\\TypeMask:Int=-1",
     u"SerialPort\\Devices\\:=",
+    u"Output\\Http\\:=",
+    u"Output\\Http\\Port:Int=0",
+    u"Output\\Http\\Address:String=",
+    u"Output\\Http\\MaxFps:Int=25",
+    u"Output\\Http\\Quality:Int=85",
+    u"Output\\Http\\Token:String=",
     u"Language\\Choice:String=",
     u"Language\\Choices\\:=",
     u"Strings\\:=",
@@ -560,6 +567,25 @@ const char16_t* const kTable[] = {
     u"Strings\\Registry\\Comments\\SerialPort\\:=",
     u"Strings\\Registry\\Comments\\SerialPort\\TypeMask:String=Controls which COM ports are "
     u"seen.\\n\\n-1=All\\n\\nDefault: -1",
+    u"Strings\\Registry\\Comments\\Output\\:=",
+    u"Strings\\Registry\\Comments\\Output\\Http\\:=",
+    u"Strings\\Registry\\Comments\\Output\\Http\\Port:String=TCP port on which the board is "
+    u"served over HTTP: the page at /, the picture at /board.mjpeg and /board.png, the field "
+    u"values "
+    u"at /state.json and /events, and remote commands at /execute. Read at "
+    u"start.\\n\\n0=Off\\n-1=Any free port (written to the log)\\n\\nDefault: 0",
+    u"Strings\\Registry\\Comments\\Output\\Http\\Address:String=IP address the HTTP server "
+    u"listens on; 0.0.0.0 for every network of the machine. Beyond this machine a command needs "
+    u"the Token.\\n\\nDefault: empty (127.0.0.1)",
+    u"Strings\\Registry\\Comments\\Output\\Http\\MaxFps:String=Refers to the most JPEG frames "
+    u"a second sent to the clients of /board.mjpeg; a frame is made only when the display "
+    u"changed.\\n\\n1 to 100\\n\\nDefault: 25",
+    u"Strings\\Registry\\Comments\\Output\\Http\\Quality:String=JPEG quality of "
+    u"/board.mjpeg.\\n\\n1 to 100\\n\\nDefault: 85",
+    u"Strings\\Registry\\Comments\\Output\\Http\\Token:String=Token a remote command must "
+    u"send in the header Authorization: Bearer <token>. Without one, commands are taken only when "
+    u"the "
+    u"server listens on 127.0.0.1.\\n\\nDefault: empty (none)",
     u"Strings\\Registry\\Comments\\Language\\:=",
     u"Strings\\Registry\\Comments\\Language\\Choice:String=Default: as per operating system",
     nullptr,

@@ -90,6 +90,7 @@ KRect KMemorySurface::TakeDirty() {
 
 void KMemorySurface::MarkDirty(const KRect& rect) {
   if (rect.IsEmpty()) return;
+  ++changes_;
   if (dirty_.IsEmpty()) {
     dirty_ = rect;
     return;

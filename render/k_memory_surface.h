@@ -32,6 +32,9 @@ class KMemorySurface : public KDisplaySurface {
   int TakeRepaintRequests();
   // The union of what changed since the last TakeDirty; empty when nothing did.
   KRect TakeDirty();
+  // Grows at every change of the picture, so a reader (an encoder of
+  // outputs) can tell whether it changed since it last looked.
+  uint64_t Changes() const { return changes_; }
 
  private:
   void MarkDirty(const KRect& rect);
@@ -41,4 +44,5 @@ class KMemorySurface : public KDisplaySurface {
   std::vector<uint32_t> pixels_;
   int repaintRequests_ = 0;
   KRect dirty_;
+  uint64_t changes_ = 0;
 };

@@ -13,6 +13,8 @@ packages=(
   imagemagick libjpeg-turbo-progs giflib-tools
   # The watchdog and readiness messages to systemd.
   libsystemd-dev
+  # The board over HTTP, and the real browser its page is tested in.
+  libmicrohttpd-dev chromium
   # Building the Debian package and checking it: its dependencies, its icons
   # drawn from the SVG, lintian, the desktop entry, the AppStream metadata and the unit.
   dpkg-dev fakeroot file librsvg2-bin lintian desktop-file-utils appstream systemd

@@ -65,8 +65,8 @@ TEST(DefaultSettings, TopLevelGroupsComeInCatalogueOrder) {
   KRegistry root(KDefaultSettings::Table());
   std::string names;
   for (int i = 0; KRGroup* group = root.ChildGroup(i); ++i) names += group->Name().ToUtf8() + " ";
-  EXPECT_EQ(names, "General Display Layout Sources SerialPort Language Strings ");
-  EXPECT_EQ(root.Children().Count(), 7);
+  EXPECT_EQ(names, "General Display Layout Sources SerialPort Output Language Strings ");
+  EXPECT_EQ(root.Children().Count(), 8);
 }
 
 TEST(DefaultSettings, EverySettingHasACommentAndEveryCommentASetting) {
@@ -91,7 +91,7 @@ TEST(DefaultSettings, EverySettingHasACommentAndEveryCommentASetting) {
     }
   };
   walk(&root);
-  EXPECT_EQ(settings, 55);
+  EXPECT_EQ(settings, 60);
   int commented = 0;
   std::function<void(KRGroup*, const KString&)> back = [&](KRGroup* group, const KString& rel) {
     for (KRNode* node : group->Children().Items<KRNode>()) {
@@ -125,6 +125,11 @@ TEST(DefaultSettings, KnownDefaultsAndTexts) {
   EXPECT_EQ(root.LookupInt(u"\\Sources\\Fields\\BufferSize", 0), 32767);
   EXPECT_EQ(root.LookupInt(u"\\Sources\\KeepAlive", 0), 1);
   EXPECT_EQ(root.LookupInt(u"\\SerialPort\\TypeMask", 0), -1);
+  EXPECT_EQ(root.LookupInt(u"\\Output\\Http\\Port", -1), 0);
+  EXPECT_EQ(root.LookupInt(u"\\Output\\Http\\MaxFps", 0), 25);
+  EXPECT_EQ(root.LookupInt(u"\\Output\\Http\\Quality", 0), 85);
+  EXPECT_TRUE(root.LookupText(u"\\Output\\Http\\Address").IsEmpty());
+  EXPECT_TRUE(root.LookupText(u"\\Output\\Http\\Token").IsEmpty());
   EXPECT_EQ(root.LookupInt(u"\\General\\MainWindow\\Width", 0), -1);
   EXPECT_EQ(root.LookupText(u"\\Sources\\DebugPort").ToUtf8(), "0");
   EXPECT_EQ(root.LookupText(u"\\Display\\Colors\\10").ToUtf8(), "255,255,0");
