@@ -13,6 +13,8 @@ packages=(
   imagemagick libjpeg-turbo-progs giflib-tools
   # The watchdog and readiness messages to systemd.
   libsystemd-dev
+  # Fan-out through an MQTT broker: the client library, and the broker the tests start.
+  libmosquitto-dev mosquitto
   # Building the Debian package and checking it: its dependencies, its icons
   # drawn from the SVG, lintian, the desktop entry, the AppStream metadata and the unit.
   dpkg-dev fakeroot file librsvg2-bin lintian desktop-file-utils appstream systemd
