@@ -9,22 +9,52 @@
 #include "ports/k_port_config.h"
 #include "ports/k_socket.h"
 
-bool KMqttSpec::Parse(const KString& text, KMqttSpec& out, KString& problem) {
+bool KMqttSpec::ParseBroker(const KString& text, KMqttSpec& out, KString& problem) {
   out = KMqttSpec();
   KString token;
-  if (KPortConfig::PortNumber(text) != KMqttPort::kKind) {
-    problem = KString(u"not an MQTT port");
-    return false;
-  }
-  KPortConfig::Token(text, 1, token);
+  KPortConfig::Token(text, 0, token);
   out.host = token.ToUtf8();
   if (out.host.empty()) {
     problem = KString(u"the broker's host is missing");
     return false;
   }
-  if (!KPortConfig::ReadIPPort(text, out.port, problem)) return false;
+  // The port reader takes the third token of a port text.
+  KString portText(u"-,-,");
+  KPortConfig::Token(text, 1, token);
+  portText.Append(token);
+  if (!KPortConfig::ReadIPPort(portText, out.port, problem)) return false;
+  KPortConfig::Token(text, 2, token);
+  out.user = token.ToUtf8();
   KPortConfig::Token(text, 3, token);
-  out.topic = token.ToUtf8();
+  out.passwordName = token.ToUtf8();
+  KPortConfig::Token(text, 4, token);
+  if (token == KString(u"mqtts")) {
+    out.tls = true;
+  } else if (!token.IsEmpty()) {
+    problem = KString(u"the token after the password name may only be 'mqtts' (TLS)");
+    return false;
+  }
+  return true;
+}
+
+bool KMqttSpec::Parse(const KString& text, KMqttSpec& out, KString& problem) {
+  out = KMqttSpec();
+  if (KPortConfig::PortNumber(text) != KMqttPort::kKind) {
+    problem = KString(u"not an MQTT port");
+    return false;
+  }
+  // The broker's tokens are those around the topic.
+  KString broker;
+  KString token;
+  for (const int index : {1, 2, 4, 5, 6}) {
+    KPortConfig::Token(text, index, token);
+    if (index != 1) broker.Append(u',');
+    broker.Append(token);
+  }
+  KString topic;
+  KPortConfig::Token(text, 3, topic);
+  if (!ParseBroker(broker, out, problem)) return false;
+  out.topic = topic.ToUtf8();
   const std::string fieldsSuffix = "/+";
   if (out.topic.size() > fieldsSuffix.size() &&
       out.topic.compare(out.topic.size() - fieldsSuffix.size(), fieldsSuffix.size(),
@@ -33,21 +63,25 @@ bool KMqttSpec::Parse(const KString& text, KMqttSpec& out, KString& problem) {
     out.fields = true;
   } else if (!KMqttClient::IsPlainTopic(out.topic)) {
     problem = KString(u"the topic '");
-    problem.Append(token);
+    problem.Append(topic);
     problem.Append(
         u"' is missing, invalid or has wildcards: a source reads one plain topic, or "
         u"PREFIX/SOURCE/+ for the field messages");
     return false;
   }
-  KPortConfig::Token(text, 4, token);
-  out.user = token.ToUtf8();
-  KPortConfig::Token(text, 5, token);
-  out.passwordName = token.ToUtf8();
-  KPortConfig::Token(text, 6, token);
-  if (token == KString(u"mqtts")) {
-    out.tls = true;
-  } else if (!token.IsEmpty()) {
-    problem = KString(u"the seventh token may only be 'mqtts' (TLS)");
+  return true;
+}
+
+bool KMqttSpec::MakeOptions(const PasswordLookup& lookup, KMqttClient::Options& options,
+                            KString& problem) const {
+  options.host = host;
+  options.port = port;
+  options.user = user;
+  options.tls = tls;
+  if (!passwordName.empty() && !(lookup && lookup(passwordName, options.password))) {
+    problem = KString(u"the password setting \\Sources\\MqttPasswords\\");
+    problem.AppendUtf8(passwordName);
+    problem.Append(u" does not exist");
     return false;
   }
   return true;
@@ -67,15 +101,8 @@ bool KMqttPort::SetSpec(const KString& spec) {
   KString problem;
   if (!KSocket::NetworkAvailable() || !KMqttSpec::Parse(spec, spec_, problem)) return false;
   KMqttClient::Options options;
-  options.host = spec_.host;
-  options.port = spec_.port;
-  options.user = spec_.user;
-  options.tls = spec_.tls;
+  if (!spec_.MakeOptions(passwordLookup_, options, problem)) return false;
   options.keepSession = true;
-  if (!spec_.passwordName.empty() &&
-      !(passwordLookup_ && passwordLookup_(spec_.passwordName, options.password))) {
-    return false;
-  }
   client_ = std::make_unique<KMqttClient>(std::move(options));
   const std::string where = client_->Where();
   const std::string topic = spec_.topic;

@@ -24,8 +24,16 @@ struct KMqttSpec {
   bool tls = false;
   bool fields = false;
 
+  // Looks a password up by its setting name; false when there is none.
+  using PasswordLookup = std::function<bool(const std::string& name, std::string& password)>;
+
   // False with the reason when the text names no usable broker or topic.
   static bool Parse(const KString& spec, KMqttSpec& out, KString& problem);
+  // "HOST,PORT[,USER,PASSWORD-NAME[,mqtts]]": a broker without a topic.
+  static bool ParseBroker(const KString& text, KMqttSpec& out, KString& problem);
+  // The client's settings; false when the named password is not there.
+  bool MakeOptions(const PasswordLookup& lookup, KMqttClient::Options& options,
+                   KString& problem) const;
 };
 
 // A source port that reads an MQTT topic: the payloads of its messages, in
@@ -39,8 +47,7 @@ class KMqttPort : public KStream {
   // beyond it messages are dropped and logged.
   static constexpr int kMaxBuffered = 8 << 20;
   static constexpr int kMaxMessages = 10000;
-  // Looks a password up by its setting name; false when there is none.
-  using PasswordLookup = std::function<bool(const std::string& name, std::string& password)>;
+  using PasswordLookup = KMqttSpec::PasswordLookup;
 
   KMqttPort() = default;
   ~KMqttPort() override;

@@ -16,8 +16,13 @@ KPortSettings KPortSettings::FromSettings(KRGroup& root) {
     settings.bufferSize = kMaxBufferSize;
   }
   settings.keepAlive = root.LookupInt(u"\\Sources\\KeepAlive", 1) != 0;
+  settings.mqttPassword = MqttPasswords(root);
+  return settings;
+}
+
+std::function<bool(const std::string&, std::string&)> KPortSettings::MqttPasswords(KRGroup& root) {
   KRGroup* tree = &root;
-  settings.mqttPassword = [tree](const std::string& name, std::string& password) {
+  return [tree](const std::string& name, std::string& password) {
     KString path(u"\\Sources\\MqttPasswords\\");
     path.AppendUtf8(name);
     const KRString* setting = tree->LookupString(path.View());
@@ -25,5 +30,4 @@ KPortSettings KPortSettings::FromSettings(KRGroup& root) {
     password = setting->Value().ToUtf8();
     return true;
   };
-  return settings;
 }

@@ -25,4 +25,6 @@ struct KPortSettings {
                                          : bufferSize;
   }
   static KPortSettings FromSettings(KRGroup& root);
+  // The lookup in `root` that mqttPassword holds.
+  static std::function<bool(const std::string&, std::string&)> MqttPasswords(KRGroup& root);
 };
