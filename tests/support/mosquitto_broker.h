@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -90,6 +91,10 @@ class MosquittoBroker {
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Its warnings belong in its log, not in the test's output.
+      if (FILE* err = std::fopen(home_.File("mosquitto.stderr").c_str(), "w")) {
+        ::dup2(fileno(err), STDERR_FILENO);
+      }
       ::execlp("mosquitto", "mosquitto", "-c", config.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
