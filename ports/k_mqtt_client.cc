@@ -35,7 +35,7 @@ KMqttClient::KMqttClient(Options options) : options_(std::move(options)) {
   if (options_.clientId.empty()) options_.clientId = MakeClientId();
   mosq_ = mosquitto_new(options_.clientId.c_str(), !options_.keepSession, this);
   if (!mosq_) return;
-  mosquitto_connect_callback_set(mosq_, &KMqttClient::OnConnect);
+  mosquitto_connect_with_flags_callback_set(mosq_, &KMqttClient::OnConnect);
   mosquitto_disconnect_callback_set(mosq_, &KMqttClient::OnDisconnect);
   mosquitto_publish_callback_set(mosq_, &KMqttClient::OnPublish);
   mosquitto_message_callback_set(mosq_, &KMqttClient::OnMessage);
@@ -189,7 +189,7 @@ void KMqttClient::AddWaits(KWaitSet& set) const {
   set.DueIn(1000);
 }
 
-void KMqttClient::OnConnect(mosquitto* /*m*/, void* self, int rc) {
+void KMqttClient::OnConnect(mosquitto* /*m*/, void* self, int rc, int flags) {
   auto& client = *static_cast<KMqttClient*>(self);
   const int64_t now = KWaitSet::NowMs();
   if (rc != 0) {
@@ -198,8 +198,13 @@ void KMqttClient::OnConnect(mosquitto* /*m*/, void* self, int rc) {
     return;
   }
   client.backoffMs_ = kFirstBackoffMs;
-  for (const auto& [topic, qos] : client.subscriptions_) {
-    mosquitto_subscribe(client.mosq_, nullptr, topic.c_str(), qos);
+  // A session the broker kept has its subscriptions still; subscribing again
+  // would send the retained messages once more, after newer ones.
+  constexpr int kSessionPresent = 1;
+  if (!(flags & kSessionPresent)) {
+    for (const auto& [topic, qos] : client.subscriptions_) {
+      mosquitto_subscribe(client.mosq_, nullptr, topic.c_str(), qos);
+    }
   }
   client.SetState(State::kConnected, "connected");
 }

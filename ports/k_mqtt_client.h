@@ -13,10 +13,10 @@ struct mosquitto_message;
 // thread of its own: its socket goes into the wait set, Process does the
 // reading, writing and keep-alive, and a lost broker is tried again after a
 // back-off that doubles up to kMaxBackoffMs. Subscriptions are made again on
-// every connect. QoS 1 messages published while the broker is away wait in
-// the library and go out once it is back; at most kMaxPending of them are
-// unacknowledged at a time, and what comes beyond is dropped and counted,
-// so a dead broker never grows the program without limit.
+// every connect that did not find its session kept by the broker. QoS 1 messages published while
+// the broker is away wait in the library and go out once it is back; at most kMaxPending of them
+// are unacknowledged at a time, and what comes beyond is dropped and counted, so a dead broker
+// never grows the program without limit.
 class KMqttClient {
  public:
   // MQTT's own limit is 256 MB; a results feed never needs more than this.
@@ -83,7 +83,7 @@ class KMqttClient {
   static std::string MakeClientId();
 
  private:
-  static void OnConnect(mosquitto* m, void* self, int rc);
+  static void OnConnect(mosquitto* m, void* self, int rc, int flags);
   static void OnDisconnect(mosquitto* m, void* self, int rc);
   static void OnPublish(mosquitto* m, void* self, int mid);
   static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
