@@ -134,11 +134,13 @@ void KMqttClient::Lost(const std::string& why, int64_t nowMs) {
 }
 
 void KMqttClient::SetState(State state, const std::string& why) {
-  const bool changed = state != state_ || (!why.empty() && why != lastWhy_);
+  // A broker that stays away for hours is told once per reason, not once
+  // per try.
+  const bool tell = state == State::kDisconnected ? why != lastWhy_ : state != state_;
   state_ = state;
-  if (!why.empty()) lastWhy_ = why;
+  if (state == State::kDisconnected) lastWhy_ = why;
   if (state == State::kConnected) lastWhy_.clear();
-  if (changed && stateSink_) stateSink_(state, why);
+  if (tell && stateSink_) stateSink_(state, why);
 }
 
 void KMqttClient::Process() {

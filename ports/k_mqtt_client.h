@@ -42,7 +42,8 @@ class KMqttClient {
   enum class State { kDisconnected, kConnecting, kConnected };
   using MessageSink = std::function<void(const std::string& topic, const uint8_t* payload,
                                          int length, bool retained)>;
-  // Told of every change of state, with a line for the log.
+  // Told of every change of state, with a line for the log; a loss for the
+  // same reason as the last one is not told again until a connect.
   using StateSink = std::function<void(State state, const std::string& why)>;
 
   static constexpr int kFirstBackoffMs = 250;

@@ -189,6 +189,24 @@ TEST_F(MqttPortTest, ABrokerThatRefusesTheLoginIsLoggedAndTriedAgainWithoutACras
   EXPECT_LE(set.DeadlineMs(), KWaitSet::NowMs() + KMqttClient::kMaxBackoffMs);
 }
 
+TEST_F(MqttPortTest, ATlsPortOnAPlainListenerIsLoggedOnceAndTriedAgain) {
+  CapturedLog log;
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.Running());
+  KMqttPort tls;
+  ASSERT_TRUE(tls.SetSpec(Spec(broker, "feed,,,mqtts")));
+  EXPECT_TRUE(tls.Spec().tls);
+  // Four tries at least (0.25 + 0.5 + 1 s apart).
+  const auto start = KWaitSet::NowMs();
+  ASSERT_TRUE(PumpUntil([&](KWaitSet& set) { tls.AddWaits(set); }, [&] { tls.IsOpen(); },
+                        [&] { return KWaitSet::NowMs() - start > 2000; }));
+  EXPECT_FALSE(tls.IsOpen());
+  const std::string text = log.Text();
+  const size_t first = text.find("cannot connect: A TLS error");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("cannot connect", first + 1), std::string::npos) << text;
+}
+
 TEST_F(MqttPortTest, BothEndsComeBackAfterTheBrokerRestartsAndNothingSentAfterItIsLost) {
   CapturedLog log;
   MosquittoBroker broker;

@@ -27,6 +27,8 @@ class MosquittoBroker {
  public:
   struct Options {
     bool allowAnonymous = true;
+    // The text of an ACL file; empty for none.
+    std::string acl;
   };
 
   MosquittoBroker() : MosquittoBroker(Options{}) {}
@@ -88,6 +90,10 @@ class MosquittoBroker {
           << "log_dest file " << home_.File("mosquitto.log") << "\n"
           << "log_type all\n"
           << "max_queued_messages 100000\n";
+      if (!options_.acl.empty()) {
+        std::ofstream(home_.File("acl")) << options_.acl;
+        out << "acl_file " << home_.File("acl") << "\n";
+      }
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
