@@ -91,7 +91,7 @@ void KMqttClient::Subscribe(const std::string& topic, int qos) {
 
 bool KMqttClient::Publish(const std::string& topic, const void* payload, int length, int qos,
                           bool retain) {
-  if (!mosq_ || length < 0 || length > options_.maxPayload || pending_ >= kMaxPending ||
+  if (!mosq_ || length < 0 || length > options_.maxPayload || Pending() >= kMaxPending ||
       (qos == 0 && state_ != State::kConnected)) {
     ++dropped_;
     return false;
@@ -109,7 +109,7 @@ bool KMqttClient::Publish(const std::string& topic, const void* payload, int len
   if (connectionFault && state_ != State::kDisconnected) {
     Lost("connection lost: " + ErrorText(rc), KWaitSet::NowMs());
   }
-  if (qos > 0) ++pending_;
+  if (qos > 0) pending_.insert(mid);
   ++published_;
   return true;
 }
@@ -217,10 +217,9 @@ void KMqttClient::OnDisconnect(mosquitto* /*m*/, void* self, int rc) {
   client.Lost(rc == 0 ? "disconnected" : "connection lost: " + ErrorText(rc), KWaitSet::NowMs());
 }
 
-void KMqttClient::OnPublish(mosquitto* /*m*/, void* self, int /*mid*/) {
-  auto& client = *static_cast<KMqttClient*>(self);
-  // Called for every QoS 1 acknowledgement; QoS 0 messages never counted.
-  if (client.pending_ > 0) --client.pending_;
+void KMqttClient::OnPublish(mosquitto* /*m*/, void* self, int mid) {
+  // Also called when a QoS 0 message left, which was never pending.
+  static_cast<KMqttClient*>(self)->pending_.erase(mid);
 }
 
 void KMqttClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_message* message) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class KWaitSet;
@@ -70,7 +71,7 @@ class KMqttClient {
 
   State CurrentState() const { return state_; }
   bool Connected() const { return state_ == State::kConnected; }
-  int Pending() const { return pending_; }
+  int Pending() const { return static_cast<int>(pending_.size()); }
   uint64_t Dropped() const { return dropped_; }
   uint64_t Published() const { return published_; }
   const Options& Settings() const { return options_; }
@@ -100,7 +101,8 @@ class KMqttClient {
   int backoffMs_ = kFirstBackoffMs;
   int64_t nextTryMs_ = 0;
   int64_t connectStartMs_ = 0;
-  int pending_ = 0;
+  // Message ids of QoS 1 messages the broker has not acknowledged.
+  std::unordered_set<int> pending_;
   uint64_t dropped_ = 0;
   uint64_t published_ = 0;
   std::string lastWhy_;

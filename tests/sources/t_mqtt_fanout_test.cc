@@ -192,6 +192,31 @@ TEST_F(MqttFanoutTest, ThePacketMessageIsJsonWithTheVenueAndEveryField) {
             "\"Lane\":\"4\",\"Name\":\"Zo\xc3\xab \\\"Z\\\" M\xc3\xbcller\"}}");
 }
 
+TEST_F(MqttFanoutTest, ABrokerAwayTooLongCostsDroppedCountedLoggedMessagesNeverAWait) {
+  CapturedLog log;
+  const std::string at = Broker();
+  broker.Stop();
+  KString problem;
+  auto publisher = TMqttPublisher::Make(
+      {KString(at.c_str()), KString(u"telvane"), KString(), KString(u"Pool")}, nullptr, problem);
+  ASSERT_NE(publisher, nullptr) << problem.ToUtf8();
+  const uint8_t block[] = {0x02, 'R', '1', 0x03};
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < KMqttClient::kMaxPending + 500; ++i) {
+    publisher->Raw(block, sizeof block);
+    if (i % 1000 == 0) publisher->Process();
+  }
+  // Ten thousand blocks kept for the broker's return, cheaply.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(publisher->Client().Pending(), KMqttClient::kMaxPending);
+  EXPECT_EQ(publisher->Client().Dropped(), 500u);
+  const std::string text = log.Text();
+  const size_t line = text.find("messages dropped (1 so far");
+  EXPECT_NE(line, std::string::npos) << text;
+  // One line for the burst, not one per message.
+  EXPECT_EQ(text.find("messages dropped", line + 1), std::string::npos);
+}
+
 TEST_F(MqttFanoutTest, BadTopicsAndBrokersGetAClearLogLineAndNothingElse) {
   CapturedLog log;
   Instance b(home);
