@@ -5,9 +5,12 @@
 #include "app/t_user_interface_lock.h"
 #include "app/t_z_application.h"
 #include "app/t_z_control.h"
+#include "app/t_z_dialog_context.h"
 #include "app/t_z_display_window.h"
 #include "config/k_registry.h"
+#include "editor/t_z_layout_dialog.h"
 #include "editor/t_z_layout_window.h"
+#include "editor/t_z_object_dialogs.h"
 #include "gui/k_z_menu_bar.h"
 #include "gui/k_z_message_rules.h"
 #include "layout/t_layout.h"
@@ -25,7 +28,11 @@ constexpr int kCancelled = 1004;
 
 TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
                          std::unique_ptr<TLayout> layout)
-    : application_(application), control_(control), layout_(std::move(layout)) {
+    : application_(application),
+      control_(control),
+      layout_(std::move(layout)),
+      dialogContext_(std::make_unique<TZDialogContext>(application, this)),
+      dialogs_(std::make_unique<TZObjectDialogs>(*dialogContext_, this)) {
   canvas_ =
       new TZLayoutWindow(this, *layout_, *this, control_.Clipboard(), application_.Registry());
   setWidget(canvas_);
@@ -172,4 +179,13 @@ bool TZLayoutMDI::LayoutArea(KPoint& size) const {
 
 KString TZLayoutMDI::Text(const KString& path, const KString& builtIn) const {
   return application_.Text(path, builtIn);
+}
+
+TObjectDialogFactory* TZLayoutMDI::ObjectDialogs() {
+  return dialogs_.get();
+}
+
+bool TZLayoutMDI::ShowLayoutDialog(TLayout& layout) {
+  TZLayoutDialog dialog(*dialogContext_, layout, this);
+  return dialog.Execute();
 }

@@ -9,7 +9,9 @@
 class TLayout;
 class TZApplication;
 class TZControl;
+class TZDialogContext;
 class TZLayoutWindow;
+class TZObjectDialogs;
 
 // The document window of one open layout inside the main window. It owns
 // the layout and its editing canvas, saves the layout, asks before a changed
@@ -65,15 +67,16 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
   void ShowWaitPointer(bool on) override;
   bool DisplayLayoutSize(KPoint& size) const override;
   KString Text(const KString& path, const KString& builtIn) const override;
-  // FIXME: the object and layout properties dialogs arrive with their own
-  // issue; until then Edit objects and Layout properties stay disabled.
-  TObjectDialogFactory* ObjectDialogs() override { return nullptr; }
-  bool HasLayoutDialog() const override { return false; }
-  bool ShowLayoutDialog(TLayout& /*layout*/) override { return false; }
+  TObjectDialogFactory* ObjectDialogs() override;
+  bool HasLayoutDialog() const override { return true; }
+  bool ShowLayoutDialog(TLayout& layout) override;
 
   TZApplication& application_;
   TZControl& control_;
   std::unique_ptr<TLayout> layout_;
+  // What the properties dialogs are made with.
+  std::unique_ptr<TZDialogContext> dialogContext_;
+  std::unique_ptr<TZObjectDialogs> dialogs_;
   KString title_;
   // Deleted before the layout, whose objects its boxes point to.
   TZLayoutWindow* canvas_ = nullptr;

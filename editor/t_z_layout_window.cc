@@ -246,8 +246,7 @@ void TZLayoutWindow::MenuUpdate() {
   if (selected >= 1) {
     for (int command : {kDeleteObjects, kMoveToBack, kMoveToFront, kCut, kCopy})
       host_.EnableCommand(command);
-    // FIXME: the properties dialogs arrive with their issue; until then the
-    // factory is missing and the entries stay off.
+    // A host without properties dialogs (a bare canvas) leaves it off.
     if (host_.ObjectDialogs() != nullptr) host_.EnableCommand(kEditObjects);
   }
   if (selected >= 2) {

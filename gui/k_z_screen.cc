@@ -11,6 +11,12 @@ KZScreen::KZScreen() {
   // The pipeline paints every pixel; Qt need not clear first.
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   setAttribute(Qt::WA_NoSystemBackground, true);
+  // Nobody can look at a window on the offscreen platform: the picture stays
+  // in the display's own surface, where snapshots and grabs read it, and Qt
+  // neither keeps a second full-size copy nor paints one at every update.
+  if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+    setUpdatesEnabled(false);
+  }
 }
 
 KZScreen::~KZScreen() {

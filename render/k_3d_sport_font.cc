@@ -15,7 +15,7 @@ int K3DSportFont::LoadDirectory(const KString& directory) {
     path.Append(u'/');
     path.Append(search.Name());
     auto* size = new K3DSportSize;
-    if (!size->LoadFile(path.ToUtf8())) {
+    if (!size->OpenFile(path.ToUtf8())) {
       delete size;
       continue;
     }

@@ -16,7 +16,8 @@ class K3DSportFont : public K3DFont {
 
   KString ClassName() const override { return KString::MakeView(u"K3DSportFont"); }
 
-  // Loads every "*.fnt" file in `directory`; returns the number of sizes.
+  // Opens every "*.fnt" file in `directory`, each read whole when a text
+  // first asks for its size; returns the number of sizes.
   // Of two files with the same size the first (in name order) stays. A file
   // without a space glyph has size 0, which no text can choose; it is left out.
   int LoadDirectory(const KString& directory);

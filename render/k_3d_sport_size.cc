@@ -12,17 +12,13 @@ int16_t ReadInt16(const uint8_t* at) {
   return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
 }
 
-}  // namespace
-
-void K3DSportSize::Insert(int code, K3DSportGlyph* glyph) {
-  glyphs_.Set(code, glyph);  // deletes an earlier glyph of that code
-  byCode_[code] = glyph;
-}
-
-int K3DSportSize::Parse(const uint8_t* bytes, size_t count) {
+// Calls `glyph(code, width, height, pixels)` for each whole record, in file
+// order, until the bytes end or break off or a record has no pixels.
+template <typename Glyph>
+int ForEachRecord(const uint8_t* bytes, size_t count, Glyph&& glyph) {
   constexpr size_t kHeader = 9;
   size_t pos = 0;
-  int kept = 0;
+  int records = 0;
   while (count - pos >= kHeader) {
     const int code = bytes[pos];
     const int x0 = ReadInt16(bytes + pos + 1);
@@ -35,33 +31,19 @@ int K3DSportSize::Parse(const uint8_t* bytes, size_t count) {
     if (width < 1 || height < 1) break;
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (pixels > count - pos) break;  // truncated: checked before allocating
-    auto* glyph = new K3DSportGlyph(width, height);
-    uint8_t* inks = glyph->Inks();
-    // The file stores the bottom row first.
-    for (int row = 0; row < height; ++row) {
-      const uint8_t* from = bytes + pos + static_cast<size_t>(row) * width;
-      uint8_t* to = inks + static_cast<size_t>(height - 1 - row) * width;
-      for (int x = 0; x < width; ++x) to[x] = K3DSportGlyph::InkOfByte(from[x]);
-    }
+    glyph(code, width, height, bytes + pos);
     pos += pixels;
-    // The 83-pixel nine was drawn one row too tall; its bottom row is blank.
-    if (code == kGlyphDigitNine && height == kTrimmedNineHeight) {
-      uint8_t* bottom = inks + static_cast<size_t>(height - 1) * width;
-      for (int x = 0; x < width; ++x) bottom[x] = 0;
-    }
-    Insert(code, glyph);
-    ++kept;
+    ++records;
   }
-  return kept;
+  return records;
 }
 
-bool K3DSportSize::LoadFile(const std::string& path) {
+bool ReadWhole(const std::string& path, int64_t limit, std::vector<uint8_t>& bytes) {
   KFile file{KString(std::string_view(path))};
-  std::vector<uint8_t> bytes;
   try {
     file.Open(KFile::kRead | KFile::kShareRead, KFile::kOpenExisting);
     const int64_t size = file.Size();
-    if (size < 0 || size > kMaxFileBytes) return false;
+    if (size < 0 || size > limit) return false;
     bytes.resize(static_cast<size_t>(size));
     if (size > 0) file.Read(bytes.data(), static_cast<int>(size));
   } catch (const KX&) {
@@ -73,11 +55,69 @@ bool K3DSportSize::LoadFile(const std::string& path) {
     }
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void K3DSportSize::Insert(int code, K3DSportGlyph* glyph) {
+  glyphs_.Set(code, glyph);  // deletes an earlier glyph of that code
+  byCode_[code] = glyph;
+}
+
+int K3DSportSize::Parse(const uint8_t* bytes, size_t count) {
+  return ForEachRecord(bytes, count, [this](int code, int width, int height, const uint8_t* from) {
+    auto* glyph = new K3DSportGlyph(width, height);
+    uint8_t* inks = glyph->Inks();
+    // The file stores the bottom row first.
+    for (int row = 0; row < height; ++row) {
+      const uint8_t* line = from + static_cast<size_t>(row) * width;
+      uint8_t* to = inks + static_cast<size_t>(height - 1 - row) * width;
+      for (int x = 0; x < width; ++x) to[x] = K3DSportGlyph::InkOfByte(line[x]);
+    }
+    // The 83-pixel nine was drawn one row too tall; its bottom row is blank.
+    if (code == kGlyphDigitNine && height == kTrimmedNineHeight) {
+      uint8_t* bottom = inks + static_cast<size_t>(height - 1) * width;
+      for (int x = 0; x < width; ++x) bottom[x] = 0;
+    }
+    Insert(code, glyph);
+  });
+}
+
+bool K3DSportSize::LoadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, kMaxFileBytes, bytes)) return false;
   Parse(bytes.data(), bytes.size());
   return true;
 }
 
+bool K3DSportSize::OpenFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWhole(path, kMaxFileBytes, bytes)) return false;
+  // The last space record is the one Parse keeps.
+  int space = 0;
+  ForEachRecord(bytes.data(), bytes.size(), [&space](int code, int, int height, const uint8_t*) {
+    if (code == ' ') space = height;
+  });
+  pendingSpaceHeight_ = space;
+  pendingPath_ = path;
+  return true;
+}
+
+void K3DSportSize::LoadPending() {
+  const std::string path = std::move(pendingPath_);
+  pendingPath_.clear();
+  if (!LoadFile(path)) {
+    KString line(u"Sport font \"");
+    line.Append(KString(std::string_view(path)));
+    line.Append(u"\" could not be read when first used");
+    KLog::Log(line, KLog::kError);
+  }
+}
+
 int K3DSportSize::SpaceHeight() const {
+  // Its key, read without the glyphs.
+  if (!IsLoaded()) return pendingSpaceHeight_;
   const K3DSportGlyph* space = Find(' ');
   return space != nullptr ? space->Height() : 0;
 }

@@ -8,7 +8,9 @@
 #include "render/k_3d_sport_glyph.h"
 
 // One "*.fnt" file: the glyphs of one sport font size. Its key is its size,
-// the height of its space glyph (0 without one).
+// the height of its space glyph (0 without one). A size opened from a file
+// reads its glyphs when a text first asks for one: a home holds many sizes
+// and a board uses few.
 class K3DSportSize : public KSparseArrayItem {
  public:
   // Larger files are not sport fonts; refusing them bounds what a stray
@@ -25,17 +27,29 @@ class K3DSportSize : public KSparseArrayItem {
   int Parse(const uint8_t* bytes, size_t count);
   // False when the file cannot be opened or read at all.
   bool LoadFile(const std::string& path);
+  // Reads the file for its size only; its glyphs follow on first use, from
+  // the file as it is then. False as for LoadFile.
+  bool OpenFile(const std::string& path);
+  // Whether the glyphs are in memory.
+  bool IsLoaded() const { return pendingPath_.empty(); }
 
   int SpaceHeight() const;
-  int GlyphCount() const { return glyphs_.Count(); }
-  const KSparseArray& Glyphs() const { return glyphs_; }
+  int GlyphCount() const { return Loaded().glyphs_.Count(); }
+  const KSparseArray& Glyphs() const { return Loaded().glyphs_; }
   const K3DSportGlyph* Find(int code) const {
-    return code >= 0 && code < 256 ? byCode_[code] : nullptr;
+    return code >= 0 && code < 256 ? Loaded().byCode_[code] : nullptr;
   }
 
  private:
   void Insert(int code, K3DSportGlyph* glyph);
+  const K3DSportSize& Loaded() const {
+    if (!pendingPath_.empty()) const_cast<K3DSportSize*>(this)->LoadPending();
+    return *this;
+  }
+  void LoadPending();
 
   KSparseArray glyphs_;
   K3DSportGlyph* byCode_[256] = {};
+  std::string pendingPath_;
+  int pendingSpaceHeight_ = 0;
 };

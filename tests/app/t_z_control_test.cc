@@ -149,11 +149,11 @@ TEST_F(ControlTest, MenuBarFollowsTheCatalogueAndTheEnablingRules) {
     for (int command : {10001, 10002, -501, 10004, 10005, 10137, 10139, 10140, 10143, 10006, -508,
                         10035, 10036, 10037})
       EXPECT_TRUE(menus.IsEnabled(command)) << command;
-    // The canvas enables its own entries: nothing to undo, nothing selected,
-    // no properties dialogs yet; Clear never is.
-    for (int command : {10150, 10151, 10152, 10153, 10160, 10013, 10014, 10015})
+    // The canvas enables its own entries: nothing to undo, nothing selected
+    // to edit; Clear never is.
+    for (int command : {10150, 10151, 10152, 10153, 10160, 10161, 10013, 10014, 10015})
       EXPECT_TRUE(menus.IsEnabled(command)) << command;
-    for (int command : {10007, 10008, 10009, 10010, 10011, 10012, 10154, 10158, 10159, 10161})
+    for (int command : {10007, 10008, 10009, 10010, 10011, 10012, 10154, 10158, 10159})
       EXPECT_FALSE(menus.IsEnabled(command)) << command;
 
     // The second entry brings the second window to the front and on display.

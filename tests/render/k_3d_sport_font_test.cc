@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -139,6 +140,39 @@ TEST_F(K3DSportFontTest, SizesFromTheFilesOfAFolder) {
   EXPECT_EQ(more.DefaultSize(), 40);
   K3DSportFont none;
   EXPECT_EQ(none.DefaultSize(), 0);
+}
+
+// A home ships nine sizes and a board uses one or two: a size's glyphs are
+// read when a text first asks for them, from the file as it is then.
+TEST_F(K3DSportFontTest, ASizeIsReadWholeOnlyWhenATextFirstAsksForIt) {
+  TempDir dir;
+  WriteFile(dir.File("a.fnt"), SizeFile(40));
+  WriteFile(dir.File("b.fnt"), SizeFile(83));
+  // The later space record decides the size, as it does when read whole.
+  WriteFile(dir.File("c.fnt"), SizeFile(20) + SizeFile(52));
+  ASSERT_EQ(font->LoadDirectory(KString(dir.Path())), 3);
+  EXPECT_EQ(font->SizeAt(0), 40);
+  EXPECT_EQ(font->SizeAt(1), 52);
+  EXPECT_EQ(font->SizeAt(2), 83);
+  for (const int size : {40, 52, 83}) EXPECT_FALSE(font->FindSize(size)->IsLoaded()) << size;
+
+  K3DFontInfo info;
+  info.SetFont(KString());
+  info.SetSize(40);
+  const uint32_t* pixels = nullptr;
+  K3DSize glyph;
+  ASSERT_TRUE(font->Glyph(u'9', info, &pixels, glyph));
+  EXPECT_EQ(glyph.height, 40);
+  EXPECT_TRUE(font->FindSize(40)->IsLoaded());
+  EXPECT_FALSE(font->FindSize(83)->IsLoaded());
+
+  // A file gone before its first use leaves its size without glyphs.
+  std::remove(dir.File("b.fnt").ToUtf8().c_str());
+  info.SetSize(83);
+  EXPECT_FALSE(font->Glyph(u'9', info, &pixels, glyph));
+  EXPECT_TRUE(font->FindSize(83)->IsLoaded());
+  EXPECT_EQ(font->FindSize(83)->GlyphCount(), 0);
+  EXPECT_EQ(font->FindSize(52)->GlyphCount(), 3);
 }
 
 TEST(K3DSportFontInstall, ShippedFontsGoIntoAHomeWithoutAny) {
