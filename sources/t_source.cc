@@ -198,10 +198,12 @@ void TSource::SetUpPublisher(KRGroup& subgroup) {
 void TSource::SetPort(const KString& spec) {
   spec_ = spec;
   port_ = owner_.PortMenu().Make(spec, std::move(port_));
+  publishing_ = publisher_ != nullptr && !ReadsOwnMessages(spec);
   if (publisher_) {
     // Every block the port hands out, in order, as it was received.
-    port_->SetReadObserver(
-        [this](const uint8_t* bytes, int count) { publisher_->Raw(bytes, count); });
+    port_->SetReadObserver([this](const uint8_t* bytes, int count) {
+      if (publishing_) publisher_->Raw(bytes, count);
+    });
   }
   bool opened = false;
   errno = 0;
@@ -214,6 +216,24 @@ void TSource::SetPort(const KString& spec) {
   ApplyCharMode();
   // A listener waiting for its console has opened; only a refusal is news.
   if (!opened) ReportPortProblem(error);
+}
+
+bool TSource::ReadsOwnMessages(const KString& spec) const {
+  KMqttSpec reads;
+  KString ignored;
+  if (!publisher_ || !KMqttSpec::Parse(spec, reads, ignored)) return false;
+  const KMqttClient::Options& writes = publisher_->Client().Settings();
+  if (reads.host != writes.host || reads.port != writes.port) return false;
+  const std::string& raw = publisher_->RawTopic();
+  const std::string base = raw.substr(0, raw.size() - 4);  // less "/raw"
+  if (reads.fields ? reads.topic != base + "/+" : reads.topic != raw) return false;
+  KString line(u"Source ");
+  line.Append(Quoted(SourceName()));
+  line.Append(u": not published while it reads '");
+  line.AppendUtf8(reads.topic);
+  line.Append(u"', its own topic: every message would come back to be published again");
+  KLog::Log(line, KLog::kError);
+  return true;
 }
 
 void TSource::ReportPortProblem(int saved) {
@@ -304,7 +324,7 @@ void TSource::WriteEvent(const KString& text) {
 }
 
 void TSource::PacketComplete(TFields& definition) {
-  if (publisher_) publisher_->Packet(definition);
+  if (publishing_) publisher_->Packet(definition);
   lastPacketMs_ = owner_.NowMs();
   hasPacket_ = true;
   if (stale_) {
@@ -416,7 +436,10 @@ void TSource::PollFieldMessages(KMqttPort& port) {
         for (TField* field : definition->Fields().Items<TField>()) {
           const auto value = fields.find(field->Name().ToUtf8());
           if (value != fields.end() && value->is_string()) {
-            field->SetMatch(Utf8(value->get<std::string>()).View());
+            // No longer than a packet of the source's own could make it.
+            const KString text = Utf8(value->get<std::string>());
+            field->SetMatch(
+                text.View().substr(0, static_cast<size_t>(std::max(0, owner_.PacketBufferSize()))));
           }
         }
       }

@@ -85,6 +85,9 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   void SetPort(const KString& spec);
   // MqttBroker, MqttPrefix and MqttVenue; read once at start.
   void SetUpPublisher(KRGroup& subgroup);
+  // Whether the port reads what the publisher writes: every message would
+  // come back to be published again.
+  bool ReadsOwnMessages(const KString& spec) const;
   // A "-4,...,PREFIX/SOURCE/+" port: completed packets arrive as JSON.
   void PollFieldMessages(KMqttPort& port);
   bool SerialPortChanged(KRString& node, const KString& value);
@@ -105,6 +108,8 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   KString spec_;
   std::unique_ptr<KStream> port_;
   std::unique_ptr<TMqttPublisher> publisher_;
+  // Off while the port reads the publisher's own topics.
+  bool publishing_ = false;
   KLogThrottle throttle_{5000};
   TPacketDefinitions definitions_;
   TCommandLineCollector collector_;

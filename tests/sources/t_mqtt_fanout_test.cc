@@ -239,6 +239,45 @@ TEST_F(MqttFanoutTest, BadTopicsAndBrokersGetAClearLogLineAndNothingElse) {
   for (int i = 0; i < b.sources->Count(); ++i) EXPECT_EQ(b.sources->At(i)->Publisher(), nullptr);
 }
 
+TEST_F(MqttFanoutTest, ASourceThatReadsItsOwnTopicIsNotPublishedAndSaysSo) {
+  CapturedLog log;
+  Instance b(home);
+  b.AddSource("1", "Loop", MqttSpec("telvane/Loop/+"),
+              {"MqttBroker:String=" + Broker(), "MqttPrefix:String=telvane"});
+  b.AddSource("2", "Echo", MqttSpec("telvane/Echo/raw"),
+              {"MqttBroker:String=" + Broker(), "MqttPrefix:String=telvane"});
+  b.AddSource("3", "Mirror", MqttSpec("telvane/Loop/+"),
+              {"MqttBroker:String=" + Broker(), "MqttPrefix:String=mirror"});
+  b.Start();
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("'Loop': not published while it reads 'telvane/Loop/+', its own topic"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("'Echo': not published while it reads 'telvane/Echo/raw'"),
+            std::string::npos);
+  EXPECT_EQ(text.find("'Mirror': not published"), std::string::npos);
+  KMqttClient::Options options;
+  options.host = "127.0.0.1";
+  options.port = broker.Port();
+  KMqttClient sender(options);
+  ASSERT_TRUE(PollUntil({&b}, [&] {
+    sender.Process();
+    return sender.Connected() && b.Status("1") == "Running" && b.Status("3") == "Running" &&
+           b.sources->At(2)->Publisher()->Client().Connected();
+  }));
+  const std::string message = R"({"definition":"Result","fields":{"Lane":"1","Name":"Ann"}})";
+  sender.Publish("telvane/Loop/Result", message.data(), static_cast<int>(message.size()), 1, false);
+  // Once on Loop and once on Mirror, and never again.
+  ASSERT_TRUE(PollUntil({&b}, [&] {
+    sender.Process();
+    return b.got.size() >= 2;
+  }));
+  const size_t published = b.sources->At(2)->Publisher()->Client().Published();
+  EXPECT_EQ(published, 1u);
+  EXPECT_FALSE(PollUntil(
+      {&b}, [&] { return b.got.size() > 2; }, 1));
+}
+
 TEST_F(MqttFanoutTest, FieldMessagesThatDoNotFitAreLoggedAndTheGoodOnesStillCount) {
   CapturedLog log;
   Instance b(home);
