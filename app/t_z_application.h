@@ -100,6 +100,7 @@ class TZApplication : public KZApplication {
   K3DFonts* Fonts() const { return fonts_.get(); }
   TZControl* Control() const { return control_; }
   TZDisplayWindow* DisplayWindow() const { return displayWindow_; }
+  const KMonitorList* Monitors() const { return monitors_.get(); }
 
   // An external command waiting for the next idle pass; empty when none.
   const KString511& PendingCommand() const { return pendingCommand_; }

@@ -37,6 +37,9 @@
 #include "layout/t_layout.h"
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
+#include "options/k_z_registry_dialog.h"
+#include "options/t_z_options_dialog.h"
+#include "ports/k_serial_port_info.h"
 #include "sources/t_source_command.h"
 #include "sources/t_sources.h"
 
@@ -646,11 +649,51 @@ void TZControl::About() {
 }
 
 void TZControl::Options() {
-  // FIXME: the options dialog (and, with Ctrl and Shift held, the Other
-  // Settings dialog) arrives with its issue.
-  application_.ShowMessage(
-      application_.Text(KString("\\Strings\\Options\\Title"), KString("Options")),
-      KString("The options dialog is not available in this version."));
+  const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+  if ((menus_->TriggerModifiers() & both) == both)
+    OtherSettings();
+  else
+    OptionsDialog();
+}
+
+void TZControl::OptionsDialog() {
+  KRegistry* settings = application_.Registry();
+  if (settings == nullptr) return;
+  TOptionsContext context;
+  context.root = settings;
+  context.sources = application_.Sources();
+  context.monitors = application_.Monitors();
+  for (KSerialPortInfo* port : KSerialPortInfo::Ports().Items<KSerialPortInfo>())
+    context.serialPorts.push_back({port->Number(), port->Label()});
+  KFile standard(application_.ProgramFile().Path());
+  standard.SetExtension(KString("cfg"));
+  standard.Directory(context.profileFolder);
+  standard.Name(context.standardProfile);
+  context.readProfile = [this] {
+    KString63 name;
+    application_.ReadProfileName(name);
+    return KString(name);
+  };
+  context.writeProfile = [this](const KString& name) {
+    return application_.WriteProfileName(name);
+  };
+  context.placeDisplay = [this] {
+    if (TZDisplayWindow* display = application_.DisplayWindow()) display->UpdatePlacement();
+  };
+  context.redrawDisplay = [this] {
+    if (TZDisplayWindow* display = application_.DisplayWindow()) display->Display().Redraw();
+  };
+  context.portsChanged = [this] { application_.RequestPass(); };
+  TZOptionsDialog dialog(std::move(context), TZOptionsDialog::kGeneral, this);
+  dialog.exec();
+  RefreshSourceStatus();
+}
+
+void TZControl::OtherSettings() {
+  KRegistry* settings = application_.Registry();
+  if (settings == nullptr) return;
+  KZRegistryDialog dialog(*settings, this, [this] { application_.RequestPass(); });
+  dialog.exec();
 }
 
 void TZControl::AskNewProfile() {

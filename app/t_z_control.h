@@ -147,7 +147,10 @@ class TZControl : public KZControl {
   void LayoutDraw(const TSourceCommand& command);
   void Trigger(const TSourceCommand& command);
   void About();
+  // File|Options; with Ctrl and Shift held, Other Settings.
   void Options();
+  void OptionsDialog();
+  void OtherSettings();
   void AskNewProfile();
 
   TZApplication& application_;

@@ -146,6 +146,10 @@ int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProce
       idleSleepMs_ = 1;
       if (DispatchPendingEvents()) {
         idleCount = 0;
+        if (idleProcessing && !loops_.back().ended &&
+            KWaitSet::NowMs() - lastPassMs_ >= kMaxPassGapMs) {
+          RunPass(0);
+        }
         continue;
       }
       if (loops_.back().ended) break;
@@ -175,10 +179,16 @@ int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProce
   return result;
 }
 
+void KZApplication::RequestPass() {
+  dueNow_ = true;
+  wakeTimer_->start(0);
+}
+
 void KZApplication::CollectWaits(KWaitSet&) {}
 
 bool KZApplication::RunPass(int count) {
   passRunning_ = true;
+  lastPassMs_ = KWaitSet::NowMs();
   bool more = false;
   try {
     more = OnIdle(count);

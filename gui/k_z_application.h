@@ -27,6 +27,9 @@ class KZApplication : public QApplication {
  public:
   // The toolkit's exit code, the result of a loop ended by ExitLoop.
   static constexpr int kExitResult = -32;
+  // Events that keep coming still leave a pass at least this often, so the
+  // feed and the display never wait on a busy user interface.
+  static constexpr int kMaxPassGapMs = 20;
 
   KZApplication(int& argc, char** argv);
   ~KZApplication() override;
@@ -47,6 +50,9 @@ class KZApplication : public QApplication {
   // makes the next pass follow at once instead of sleeping until work comes.
   void SetIdleSleep(int ms) { idleSleepMs_ = ms; }
   int IdleSleep() const { return idleSleepMs_; }
+  // An idle pass at the next turn of whichever loop runs, even a modal
+  // window's: what an event handler opened (a port) is watched from then on.
+  void RequestPass();
   // How often the loop woke from its sleep (for watching the idle cost).
   int64_t WakeCount() const { return wakeCount_; }
 
@@ -116,5 +122,6 @@ class KZApplication : public QApplication {
   bool dueNow_ = false;
   bool eventSeen_ = false;
   bool passRunning_ = false;
+  int64_t lastPassMs_ = 0;
   int64_t wakeCount_ = 0;
 };

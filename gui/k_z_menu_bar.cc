@@ -1,8 +1,12 @@
 #include "gui/k_z_menu_bar.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTimer>
 #include <algorithm>
 #include <string_view>
 
@@ -28,13 +32,34 @@ constexpr NamedKey kNamedKeys[] = {
 
 }  // namespace
 
-KZMenuBar::KZMenuBar(QMenuBar& bar, KRGroup& root) : bar_(bar), root_(root) {}
+// Notes the modifiers of the click or key that chooses an entry in a
+// pull-down: the entry is carried out during that event, and what the
+// application last saw of the keyboard need not be this event's.
+class KZMenuBar::ChoiceWatcher : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) {
+      modifiers = static_cast<QInputEvent*>(event)->modifiers();
+      seen = true;
+      // Only for the entry this event chooses.
+      QTimer::singleShot(0, this, [this] { seen = false; });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  Qt::KeyboardModifiers modifiers;
+  bool seen = false;
+};
+
+KZMenuBar::KZMenuBar(QMenuBar& bar, KRGroup& root)
+    : bar_(bar), root_(root), watcher_(std::make_unique<ChoiceWatcher>()) {}
 
 KZMenuBar::~KZMenuBar() = default;
 
 QMenu* KZMenuBar::AddMenu(const KString& title) {
   QMenu* menu = bar_.addMenu(ToQt(title));
   QObject::connect(menu, &QMenu::aboutToShow, [this] { Update(); });
+  menu->installEventFilter(watcher_.get());
   return menu;
 }
 
@@ -87,7 +112,11 @@ void KZMenuBar::Connect(QAction* action, int command) {
   action->setShortcutContext(Qt::WindowShortcut);
   entries_.push_back({action, command});
   QObject::connect(action, &QAction::triggered, [this, command] {
+    triggerModifiers_ =
+        watcher_->seen ? watcher_->modifiers : QGuiApplication::queryKeyboardModifiers();
+    watcher_->seen = false;
     if (commandHandler_) commandHandler_(command);
+    triggerModifiers_ = {};
   });
 }
 

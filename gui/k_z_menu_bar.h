@@ -2,6 +2,7 @@
 
 #include <QKeySequence>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/k_string.h"
@@ -50,6 +51,10 @@ class KZMenuBar {
   // What a click on the entry does, if it is enabled (tests and scripts).
   bool Trigger(int command);
 
+  // The modifier keys held when the entry now being carried out was chosen,
+  // with the mouse or from the keyboard.
+  Qt::KeyboardModifiers TriggerModifiers() const { return triggerModifiers_; }
+
   // The key of a menu text's shortcut; empty when it has none or would
   // act without Alt, Ctrl or Shift.
   static QKeySequence KeyOf(const KString& text);
@@ -60,10 +65,13 @@ class KZMenuBar {
     int command;
   };
   void Connect(QAction* action, int command);
+  class ChoiceWatcher;
 
   QMenuBar& bar_;
   KRGroup& root_;
   std::vector<Entry> entries_;
   CommandHandler commandHandler_;
   UpdateHandler updateHandler_;
+  std::unique_ptr<ChoiceWatcher> watcher_;
+  Qt::KeyboardModifiers triggerModifiers_;
 };

@@ -125,21 +125,7 @@ void TSources::Create() {
   if (KRGroup* sources = SourcesGroup()) {
     for (KRNode* node : sources->Children().Items<KRNode>()) {
       int number = 0;
-      if (!SubgroupNumber(*node, number)) continue;
-      auto source = std::make_unique<TSource>(*this, Count());
-      KString why;
-      if (!source->Configure(*static_cast<KRGroup*>(node), why)) {
-        KString line(u"Source ");
-        line.Append(node->Name());
-        line.Append(u" '");
-        line.Append(source->SourceName());
-        line.Append(u"' is not loaded: ");
-        line.Append(why);
-        KLog::Log(line, KLog::kError);
-        continue;
-      }
-      index_.Add(source->Definitions());
-      sources_.push_back(std::move(source));
+      if (SubgroupNumber(*node, number)) StartSource(*static_cast<KRGroup*>(node));
     }
   }
   debug_ = std::make_unique<KDebugPort>(KPortSettings::FromSettings(root_));
@@ -148,6 +134,31 @@ void TSources::Create() {
   } catch (const KX&) {
     // A debug port that cannot open stays off until its setting changes.
   }
+}
+
+bool TSources::StartSource(KRGroup& subgroup) {
+  auto source = std::make_unique<TSource>(*this, Count());
+  KString why;
+  if (!source->Configure(subgroup, why)) {
+    KString line(u"Source ");
+    line.Append(subgroup.Name());
+    line.Append(u" '");
+    line.Append(source->SourceName());
+    line.Append(u"' is not loaded: ");
+    line.Append(why);
+    KLog::Log(line, KLog::kError);
+    return false;
+  }
+  index_.Add(source->Definitions());
+  sources_.push_back(std::move(source));
+  return true;
+}
+
+bool TSources::Start(KRGroup& subgroup) {
+  int number = 0;
+  if (!SubgroupNumber(subgroup, number) || subgroup.Parent() != SourcesGroup()) return false;
+  if (FindBySetting(subgroup.LookupString(u"SerialPort")) != nullptr) return false;
+  return StartSource(subgroup);
 }
 
 void TSources::Poll() {

@@ -91,8 +91,12 @@ class TSources {
   // Numeric subgroups of \Sources\, counted from 0 in tree order.
   int SubgroupCount() const;
   KRGroup* Subgroup(int n) const;
-  // Numbered one above the largest; runs only from the next start.
+  // Numbered one above the largest; runs from the next start, or from Start.
   KRGroup* NewSourceGroup();
+  // Runs the source of a subgroup made while the program runs, once the
+  // operator has given it a script and a port; false when it does not
+  // configure or runs already.
+  bool Start(KRGroup& subgroup);
   // "Not Loaded", "Not Running", "Not Connected" or "Running" (the texts of
   // \Strings\Options\Source\).
   KString Status(const KRGroup& subgroup) const;
@@ -121,6 +125,7 @@ class TSources {
  private:
   enum class RunState : int { kNotLoaded = 0, kNotRunning, kNotConnected, kRunning };
   RunState RunStateOf(const KRGroup& subgroup) const;
+  bool StartSource(KRGroup& subgroup);
   KString StatusText(RunState state) const;
 
   KRGroup& root_;

@@ -156,6 +156,28 @@ TEST_F(Loop, SleepsUntilAWatchedDescriptorIsReadable) {
   close(pipeFds[1]);
 }
 
+// A user interface that is never quiet (a repaint or a timer due at every
+// turn) must not stop the passes that read the feed.
+TEST_F(Loop, EventsThatNeverStopStillLeaveRoomForPasses) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK), 0);
+  app_->watchFd = pipeFds[0];
+  app_->idleLimit = 1000000;
+  const char byte = 'x';
+  ASSERT_EQ(write(pipeFds[1], &byte, 1), 1);
+  QTimer storm;
+  int stormTicks = 0;
+  QObject::connect(&storm, &QTimer::timeout, [&] { ++stormTicks; });
+  storm.start(0);
+  QTimer::singleShot(5000, app_, [] { app_->ExitLoop(-9); });
+  EXPECT_EQ(app_->EventLoop(nullptr, false, true), KZApplication::kExitResult);
+  storm.stop();
+  EXPECT_TRUE(app_->sawByte);
+  EXPECT_GT(stormTicks, 0);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
 TEST_F(Loop, WithoutIdleProcessingOnIdleIsNeverCalled) {
   QTimer::singleShot(20, app_, [&] { app_->ExitLoop(-7); });
   EXPECT_EQ(app_->EventLoop(nullptr, false, false), -7);
