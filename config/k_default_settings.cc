@@ -564,6 +564,17 @@ const char16_t* const kTable[] = {
     u"Strings\\Registry\\Comments\\Sources\\1\\StaleTrigger:String=Name of the trigger "
     u"switched on while the source's feed is stale, so a layout can show that no data "
     u"arrives.\\n\\nDefault: empty (none)",
+    u"Strings\\Registry\\Comments\\Sources\\1\\MqttBroker:String=MQTT broker that this source is "
+    u"published through: <host>,<port>[,<user>,<password name>[,mqtts]]. Every block of received "
+    u"bytes goes to <prefix>/<source name>/raw and every completed packet, as JSON with the retain "
+    u"flag, to <prefix>/<source name>/<definition>. The password is the String setting of that "
+    u"name in the group MqttPasswords of Sources; mqtts turns TLS on.\\n\\nDefault: empty (not "
+    u"published)",
+    u"Strings\\Registry\\Comments\\Sources\\1\\MqttPrefix:String=First topic levels of everything "
+    u"this source publishes through MqttBroker.\\n\\nDefault: telvane",
+    u"Strings\\Registry\\Comments\\Sources\\1\\MqttVenue:String=Venue name carried in every packet "
+    u"message this source publishes, so displays fed from several venues can tell them "
+    u"apart.\\n\\nDefault: empty",
     u"Strings\\Registry\\Comments\\SerialPort\\:=",
     u"Strings\\Registry\\Comments\\SerialPort\\TypeMask:String=Controls which COM ports are "
     u"seen.\\n\\n-1=All\\n\\nDefault: -1",

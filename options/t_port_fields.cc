@@ -10,6 +10,13 @@ TPortFields TPortFields::FromSpec(const KString& spec) {
   if (fields.IsNetwork()) {
     KPortConfig::Token(spec, 1, fields.address);
     fields.ipPort = KPortConfig::IPPort(spec);
+    // The third comma ends the port token.
+    int at = -1;
+    for (int comma = 0; comma < 3; ++comma) {
+      at = spec.Find(u',', at + 1);
+      if (at < 0) break;
+    }
+    if (at >= 0) fields.moreTokens = spec.Mid(at);
     return fields;
   }
   fields.baud = KPortConfig::Baud(spec);
@@ -33,6 +40,7 @@ KString TPortFields::ToSpec() const {
     out.Append(trimmed);
     out.Append(u',');
     out.AppendInt(ipPort);
+    out.Append(moreTokens);
     return out;
   }
   return KPortConfig::FormatSerial(port, baud, dataBitsCode, parityCode, stopBitsCode,

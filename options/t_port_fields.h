@@ -19,6 +19,10 @@ struct TPortFields {
   // Token 1 of a network kind as written (a dotted address or a host name).
   KString address;
   int ipPort = 0;
+  // Tokens after the port as written, with their leading comma (an MQTT
+  // port's topic and login): the control shows none of them, and a port
+  // changed in it must not lose them.
+  KString moreTokens;
 
   bool IsNetwork() const { return port < 0; }
   bool IsSerial() const { return port > 0; }

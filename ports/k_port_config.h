@@ -6,7 +6,7 @@
 
 // The port specification text that configures every port: comma-separated
 // tokens, the first choosing the kind ("1,9600,8,N,1.0" is COM1; -1 TCP
-// connect, -2 TCP listen, -3 UDP; 0 or no number: no port). Each reader takes
+// connect, -2 TCP listen, -3 UDP, -4 MQTT; 0 or no number: no port). Each reader takes
 // one token by position and falls back to its default when the token is
 // missing or unreadable. Tokens are taken as they stand; only the parity
 // token has its blanks ignored.
@@ -16,6 +16,8 @@ inline constexpr int kKindNone = 0;
 inline constexpr int kKindTCPConnect = -1;
 inline constexpr int kKindTCPListen = -2;
 inline constexpr int kKindUDP = -3;
+// "-4,host,port,topic": messages of an MQTT broker (KMqttSpec).
+inline constexpr int kKindMQTT = -4;
 
 // Line codes, equal to the values the settings and dialogs use.
 enum DataBitsCode : int { kDataBits8 = 0, kDataBits7, kDataBits6, kDataBits5, kDataBits4 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ports/k_mqtt_port.h"
 #include "ports/k_serial_port.h"
 #include "ports/k_tcp_socket.h"
 #include "ports/k_udp_socket.h"
@@ -54,6 +55,10 @@ void BuildSourceMenu(KStreamMenu& menu, const KPortSettings& settings) {
   menu.Register(std::move(serial));
   menu.Register(TCPPrototype(settings, Use::kSource));
   menu.Register(UDPPrototype(settings, Use::kSource));
+  auto mqtt = std::make_unique<KMqttPort>();
+  mqtt->SetPasswordLookup(settings.mqttPassword);
+  MakeRaw(*mqtt);
+  menu.Register(std::move(mqtt));
 }
 
 void BuildDebugMenu(KStreamMenu& menu, const KPortSettings& settings) {

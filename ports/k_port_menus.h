@@ -4,7 +4,7 @@
 #include "ports/k_port_settings.h"
 
 // The two port menus: sources read through a read-only serial prototype, a
-// TCP and a UDP prototype; the debug port through a read-write serial
+// TCP, a UDP and an MQTT prototype; the debug port through a read-write serial
 // prototype with an output buffer, a TCP and a UDP prototype. Every
 // prototype moves one byte per character with no line-end translation and
 // time-outs of 0, and its copies inherit that.

@@ -2,6 +2,7 @@
 
 #include "base/k_log.h"
 #include "config/k_r_group.h"
+#include "config/k_r_string.h"
 
 KPortSettings KPortSettings::FromSettings(KRGroup& root) {
   KPortSettings settings;
@@ -15,5 +16,18 @@ KPortSettings KPortSettings::FromSettings(KRGroup& root) {
     settings.bufferSize = kMaxBufferSize;
   }
   settings.keepAlive = root.LookupInt(u"\\Sources\\KeepAlive", 1) != 0;
+  settings.mqttPassword = MqttPasswords(root);
   return settings;
+}
+
+std::function<bool(const std::string&, std::string&)> KPortSettings::MqttPasswords(KRGroup& root) {
+  KRGroup* tree = &root;
+  return [tree](const std::string& name, std::string& password) {
+    KString path(u"\\Sources\\MqttPasswords\\");
+    path.AppendUtf8(name);
+    const KRString* setting = tree->LookupString(path.View());
+    if (!setting) return false;
+    password = setting->Value().ToUtf8();
+    return true;
+  };
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 class KRGroup;
 
 // The settings every port kind is made with.
@@ -12,6 +15,9 @@ struct KPortSettings {
   int bufferSize = kMinBufferSize;
   // \Sources\KeepAlive: TCP keep-alive unless 0.
   bool keepAlive = true;
+  // The password an MQTT port names: the String setting of that name under
+  // \Sources\MqttPasswords\, so port texts shown and logged never carry it.
+  std::function<bool(const std::string& name, std::string& password)> mqttPassword;
 
   int EffectiveBufferSize() const {
     return bufferSize < kMinBufferSize   ? kMinBufferSize
@@ -19,4 +25,6 @@ struct KPortSettings {
                                          : bufferSize;
   }
   static KPortSettings FromSettings(KRGroup& root);
+  // The lookup in `root` that mqttPassword holds.
+  static std::function<bool(const std::string&, std::string&)> MqttPasswords(KRGroup& root);
 };

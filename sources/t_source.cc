@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/k_buffered_file.h"
 #include "base/k_file_info.h"
 #include "base/k_log.h"
@@ -17,7 +19,9 @@
 #include "config/k_r_int.h"
 #include "config/k_r_string.h"
 #include "ports/k_debug_port.h"
+#include "ports/k_mqtt_port.h"
 #include "ports/k_port_config.h"
+#include "ports/k_port_settings.h"
 #include "ports/k_serial_port_info.h"
 #include "sources/t_script_reader.h"
 #include "sources/t_sources.h"
@@ -29,6 +33,12 @@ KString Quoted(const KString& text) {
   quoted.Append(text);
   quoted.Append(u'\'');
   return quoted;
+}
+
+KString Utf8(const std::string& text) {
+  KString out;
+  out.AppendUtf8(text);
+  return out;
 }
 
 }  // namespace
@@ -97,6 +107,7 @@ bool TSource::Configure(KRGroup& subgroup, KString& why) {
   serialPort_->SetHandler([this](KRString& node, const KString& value, intptr_t) {
     return SerialPortChanged(node, value);
   });
+  SetUpPublisher(subgroup);
   SetPort(serialPort_->Value());
   charMode_->SetHandler([this](KRInt& node, int32_t value, intptr_t) {
     node.Assign(value);
@@ -163,9 +174,37 @@ void TSource::ApplyCharMode() {
   port_->SetWriteEncoding(encoding);
 }
 
+void TSource::SetUpPublisher(KRGroup& subgroup) {
+  TMqttPublisher::Settings settings;
+  if (const KRString* broker = subgroup.LookupString(u"MqttBroker"))
+    settings.broker = broker->Value();
+  if (settings.broker.IsEmpty()) return;
+  if (const KRString* prefix = subgroup.LookupString(u"MqttPrefix"))
+    settings.prefix = prefix->Value();
+  if (const KRString* venue = subgroup.LookupString(u"MqttVenue")) settings.venue = venue->Value();
+  settings.source = SourceName();
+  KString problem;
+  publisher_ = TMqttPublisher::Make(settings, KPortSettings::MqttPasswords(owner_.Root()), problem);
+  if (publisher_) return;
+  KString line(u"Source ");
+  line.Append(Quoted(SourceName()));
+  line.Append(u": not published through MQTT broker ");
+  line.Append(Quoted(settings.broker));
+  line.Append(u": ");
+  line.Append(problem);
+  KLog::Log(line, KLog::kError);
+}
+
 void TSource::SetPort(const KString& spec) {
   spec_ = spec;
   port_ = owner_.PortMenu().Make(spec, std::move(port_));
+  publishing_ = publisher_ != nullptr && !ReadsOwnMessages(spec);
+  if (publisher_) {
+    // Every block the port hands out, in order, as it was received.
+    port_->SetReadObserver([this](const uint8_t* bytes, int count) {
+      if (publishing_) publisher_->Raw(bytes, count);
+    });
+  }
   bool opened = false;
   errno = 0;
   try {
@@ -177,6 +216,24 @@ void TSource::SetPort(const KString& spec) {
   ApplyCharMode();
   // A listener waiting for its console has opened; only a refusal is news.
   if (!opened) ReportPortProblem(error);
+}
+
+bool TSource::ReadsOwnMessages(const KString& spec) const {
+  KMqttSpec reads;
+  KString ignored;
+  if (!publisher_ || !KMqttSpec::Parse(spec, reads, ignored)) return false;
+  const KMqttClient::Options& writes = publisher_->Client().Settings();
+  if (reads.host != writes.host || reads.port != writes.port) return false;
+  const std::string& raw = publisher_->RawTopic();
+  const std::string base = raw.substr(0, raw.size() - 4);  // less "/raw"
+  if (reads.fields ? reads.topic != base + "/+" : reads.topic != raw) return false;
+  KString line(u"Source ");
+  line.Append(Quoted(SourceName()));
+  line.Append(u": not published while it reads '");
+  line.AppendUtf8(reads.topic);
+  line.Append(u"', its own topic: every message would come back to be published again");
+  KLog::Log(line, KLog::kError);
+  return true;
 }
 
 void TSource::ReportPortProblem(int saved) {
@@ -209,8 +266,19 @@ void TSource::ReportPortProblem(int saved) {
         line.Append(u')');
       }
     }
-  } else if (kind < KPortConfig::kKindUDP) {
+  } else if (kind < KPortConfig::kKindMQTT) {
     line.Append(u" is malformed: no such kind of port");
+  } else if (kind == KPortConfig::kKindMQTT) {
+    KMqttSpec spec;
+    KMqttClient::Options options;
+    KString problem;
+    if (!KMqttSpec::Parse(spec_, spec, problem) ||
+        !spec.MakeOptions(KPortSettings::MqttPasswords(owner_.Root()), options, problem)) {
+      line.Append(u" is malformed: ");
+      line.Append(problem);
+    } else {
+      line.Append(u" did not open (no network)");
+    }
   } else {
     uint32_t address = 0;
     uint16_t port = 0;
@@ -256,6 +324,7 @@ void TSource::WriteEvent(const KString& text) {
 }
 
 void TSource::PacketComplete(TFields& definition) {
+  if (publishing_) publisher_->Packet(definition);
   lastPacketMs_ = owner_.NowMs();
   hasPacket_ = true;
   if (stale_) {
@@ -281,7 +350,12 @@ bool TSource::CheckStale(int64_t nowMs) {
 }
 
 void TSource::Poll(bool debugActive) {
+  if (publisher_) publisher_->Process();
   if (!port_ || !port_->IsOpen()) return;
+  if (auto* mqtt = dynamic_cast<KMqttPort*>(port_.get()); mqtt && mqtt->FieldMode()) {
+    PollFieldMessages(*mqtt);
+    return;
+  }
   KDebugPort* debug = debugActive ? owner_.DebugPort() : nullptr;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
@@ -343,7 +417,54 @@ void TSource::Poll(bool debugActive) {
   }
 }
 
+void TSource::PollFieldMessages(KMqttPort& port) {
+  std::string subtopic;
+  std::string payload;
+  for (int taken = 0; taken < kPassMessages && port.TakeMessage(subtopic, payload); ++taken) {
+    KString problem;
+    TFields* definition = nullptr;
+    try {
+      const nlohmann::json message = nlohmann::json::parse(payload);
+      const nlohmann::json& fields = message.at("fields");
+      definition = definitions_.Find(Utf8(message.at("definition").get<std::string>()).View());
+      if (!definition) {
+        problem = KString(u"the script has no definition '");
+        problem.AppendUtf8(message.at("definition").get<std::string>());
+        problem.Append(u'\'');
+      } else {
+        // Fields the message does not name keep their values.
+        for (TField* field : definition->Fields().Items<TField>()) {
+          const auto value = fields.find(field->Name().ToUtf8());
+          if (value != fields.end() && value->is_string()) {
+            // No longer than a packet of the source's own could make it.
+            const KString text = Utf8(value->get<std::string>());
+            field->SetMatch(
+                text.View().substr(0, static_cast<size_t>(std::max(0, owner_.PacketBufferSize()))));
+          }
+        }
+      }
+    } catch (const nlohmann::json::exception& error) {
+      problem = KString(u"not a field message (");
+      problem.AppendUtf8(error.what());
+      problem.Append(u')');
+      definition = nullptr;
+    }
+    if (definition) {
+      PacketComplete(*definition);
+      continue;
+    }
+    KString line(u"Source ");
+    line.Append(Quoted(SourceName()));
+    line.Append(u": MQTT message on '");
+    line.AppendUtf8(subtopic);
+    line.Append(u"' ignored: ");
+    line.Append(problem);
+    if (throttle_.Allow(line, KWaitSet::NowMs())) KLog::Log(line, KLog::kError);
+  }
+}
+
 void TSource::CollectWaits(KWaitSet& set) const {
+  if (publisher_) publisher_->AddWaits(set);
   if (heldAt_ < held_.size()) set.DueNow();
   // The clock may be another than the loop's; the wait is a span either way.
   if (const int32_t after = StaleAfterMs(); after > 0 && !stale_) {

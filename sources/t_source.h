@@ -9,11 +9,13 @@
 #include "sources/t_command_line_collector.h"
 #include "sources/t_debug_events.h"
 #include "sources/t_fields_owner.h"
+#include "sources/t_mqtt_publisher.h"
 #include "sources/t_packet_definitions.h"
 
 class KRGroup;
 class KWaitSet;
 class KRInt;
+class KMqttPort;
 class KRString;
 class TSources;
 
@@ -56,6 +58,10 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   TPacketDefinitions& Definitions() { return definitions_; }
   const TPacketDefinitions& Definitions() const { return definitions_; }
   const TCommandLineCollector& Collector() const { return collector_; }
+  // The fan-out to an MQTT broker, when MqttBroker names one.
+  TMqttPublisher* Publisher() const { return publisher_.get(); }
+  // Field messages taken in one pass at most, as characters are.
+  static constexpr int kPassMessages = 1000;
 
   // The feed's age, on the sources' clock: when the last packet completed
   // (the source's creation until one has); whether one has.
@@ -77,6 +83,13 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   void ReportPortProblem(int error);
   void ApplyCharMode();
   void SetPort(const KString& spec);
+  // MqttBroker, MqttPrefix and MqttVenue; read once at start.
+  void SetUpPublisher(KRGroup& subgroup);
+  // Whether the port reads what the publisher writes: every message would
+  // come back to be published again.
+  bool ReadsOwnMessages(const KString& spec) const;
+  // A "-4,...,PREFIX/SOURCE/+" port: completed packets arrive as JSON.
+  void PollFieldMessages(KMqttPort& port);
   bool SerialPortChanged(KRString& node, const KString& value);
   void Unwatch();
 
@@ -94,6 +107,10 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   KString script_;
   KString spec_;
   std::unique_ptr<KStream> port_;
+  std::unique_ptr<TMqttPublisher> publisher_;
+  // Off while the port reads the publisher's own topics.
+  bool publishing_ = false;
+  KLogThrottle throttle_{5000};
   TPacketDefinitions definitions_;
   TCommandLineCollector collector_;
   int index_;

@@ -114,6 +114,9 @@ KRGroup* TSources::NewSourceGroup() {
   AddInt(*group, u"CharMode", 0);
   AddInt(*group, u"StaleAfter", 0);
   AddString(*group, u"StaleTrigger", KString());
+  AddString(*group, u"MqttBroker", KString());
+  AddString(*group, u"MqttPrefix", KString(u"telvane"));
+  AddString(*group, u"MqttVenue", KString());
   return group;
 }
 

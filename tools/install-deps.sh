@@ -15,6 +15,8 @@ packages=(
   libsystemd-dev
   # The board over HTTP, and the real browser its page is tested in.
   libmicrohttpd-dev chromium
+  # Fan-out through an MQTT broker: the client library, and the broker the tests start.
+  libmosquitto-dev mosquitto
   # Building the Debian package and checking it: its dependencies, its icons
   # drawn from the SVG, lintian, the desktop entry, the AppStream metadata and the unit.
   dpkg-dev fakeroot file librsvg2-bin lintian desktop-file-utils appstream systemd

@@ -115,7 +115,9 @@ TEST(DefaultSettings, EverySettingHasACommentAndEveryCommentASetting) {
     }
   };
   back(comments, KString());
-  EXPECT_EQ(commented, settings + 6);
+  // The first source's: Name, Script, SerialPort, CharMode, StaleAfter, StaleTrigger and the
+  // three MQTT ones.
+  EXPECT_EQ(commented, settings + 9);
 }
 
 TEST(DefaultSettings, KnownDefaultsAndTexts) {

@@ -30,6 +30,16 @@ TEST(TPortFields, UnreadableTokensTakeTheirDefaults) {
   EXPECT_EQ(serial.refreshMs, 250);
 }
 
+TEST(TPortFields, AnMqttPortKeepsItsTopicAndLoginWhenItsAddressChanges) {
+  EXPECT_EQ(RoundTrip("-4,broker,1883,telvane/Pool/+,board,pw,mqtts"),
+            "-4,broker,1883,telvane/Pool/+,board,pw,mqtts");
+  TPortFields fields = TPortFields::FromSpec(KString("-4,broker,1883,venue/raw"));
+  fields.address = KString("10.0.0.9");
+  fields.ipPort = 8883;
+  EXPECT_EQ(fields.ToSpec().ToUtf8(), "-4,10.0.0.9,8883,venue/raw");
+  EXPECT_EQ(RoundTrip("-1,10.0.0.7,2000"), "-1,10.0.0.7,2000");
+}
+
 class PortControlTest : public ::testing::Test {
  protected:
   void SetUp() override { OffscreenApp(); }

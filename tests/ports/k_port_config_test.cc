@@ -7,6 +7,7 @@
 #include "base/k_stream_menu.h"
 #include "config/k_default_settings.h"
 #include "config/k_registry.h"
+#include "ports/k_mqtt_port.h"
 #include "ports/k_port_menus.h"
 #include "ports/k_serial_port.h"
 #include "ports/k_tcp_socket.h"
@@ -138,7 +139,7 @@ TEST(KPortConfig, FormatterWritesWhatTheReadersRead) {
 TEST(KPortMenus, MakeReusesTheCurrentPortOnlyWhenItsKindServes) {
   KStreamMenu menu;
   KPortMenus::BuildSourceMenu(menu, KPortSettings{});
-  ASSERT_EQ(menu.Count(), 3);
+  ASSERT_EQ(menu.Count(), 4);
 
   std::unique_ptr<KStream> port = menu.Make(S("1,9600,8,N,1.0"), nullptr);
   auto* serial = dynamic_cast<KSerialPort*>(port.get());
@@ -175,7 +176,13 @@ TEST(KPortMenus, MakeReusesTheCurrentPortOnlyWhenItsKindServes) {
   EXPECT_EQ(udp->ReceiveSize(), KUDPSocket::kReceiveBytes);  // no datagram is ever cut
   EXPECT_EQ(udp->MaxDatagram(), 536);
 
-  for (const char* none : {"0,9600,8,N,1.0", "", "abc", "-4,1,2"}) {
+  // An MQTT topic is a source's port too, made raw like every other.
+  port = menu.Make(S("-4,broker,1883,venue/pool/raw"), std::move(port));
+  ASSERT_NE(dynamic_cast<KMqttPort*>(port.get()), nullptr);
+  EXPECT_EQ(port->ReadEncoding(), KStream::kEncoding8Bit);
+  EXPECT_EQ(port->ReadLineMode(), KStream::kLineNone);
+
+  for (const char* none : {"0,9600,8,N,1.0", "", "abc", "-5,1,2"}) {
     port = menu.Make(S(none), std::move(port));
     ASSERT_NE(port, nullptr);
     const KStream& made = *port;
