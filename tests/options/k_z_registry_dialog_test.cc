@@ -61,11 +61,11 @@ class RegistryDialogTest : public ::testing::Test {
 
 TEST_F(RegistryDialogTest, ShowsTheTreeInOrderWithGroupsClosed) {
   EXPECT_EQ(dialog->windowTitle(), "Other Settings");
-  ASSERT_GE(Nodes().topLevelItemCount(), 6);
+  ASSERT_GE(Nodes().topLevelItemCount(), 7);
   QStringList names;
-  for (int row = 0; row < 6; ++row) names << Nodes().topLevelItem(row)->text(1);
-  EXPECT_EQ(names,
-            QStringList({"General", "Display", "Layout", "Sources", "SerialPort", "Language"}));
+  for (int row = 0; row < 7; ++row) names << Nodes().topLevelItem(row)->text(1);
+  EXPECT_EQ(names, QStringList({"General", "Display", "Layout", "Sources", "SerialPort", "Output",
+                               "Language"}));
   EXPECT_EQ(Nodes().topLevelItem(1)->text(0), "+");
   EXPECT_FALSE(Nodes().topLevelItem(1)->isExpanded());
   EXPECT_EQ(Nodes().indentation(), 18);
