@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,19 +31,12 @@
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_feed.h"
 #include "layout/t_layout_services.h"
 #include "ports/k_command_server.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
-#include "sources/t_command_line_collector.h"
-#include "sources/t_definition_index.h"
-#include "sources/t_field_string_processor.h"
-#include "sources/t_fields.h"
-#include "sources/t_fields_owner.h"
-#include "sources/t_packet_definitions.h"
-#include "sources/t_script_reader.h"
-#include "base/k_buffered_file.h"
 
 namespace {
 
@@ -163,22 +157,6 @@ class BoardHome {
   bool ok_ = false;
 };
 
-// The one source of the in-process pipeline: its packets reach the layout.
-class FeedSource : public TFieldsOwner {
- public:
-  explicit FeedSource(TLayout& layout) : layout_(layout) { index_.Add(definitions); }
-  KString SourceName() const override { return KString("Lanes"); }
-  TDebugEvents* DebugEvents() override { return nullptr; }
-  void PacketComplete(TFields& definition) override {
-    layout_.OnPacket(definition, index_.IndexOf(definition));
-  }
-  TPacketDefinitions definitions;
-
- private:
-  TLayout& layout_;
-  TDefinitionIndex index_;
-};
-
 // Counts the pixels the pipeline copies out, to show how much of the board
 // an update touches.
 class CountingSurface : public KMemorySurface {
@@ -209,29 +187,20 @@ void BM_PipelineUpdate(benchmark::State& state) {
       [&display](TLayout& shown, TLayoutObject&, const KRect& area) {
         display.RedrawObject(&shown, area);
       });
-  TFieldStringProcessor processor;
-  FeedSource source(layout);
-  KBufferedFile script(KString(home.Script()), 4096);
-  script.Open(KFile::kRead, KFile::kOpenExisting);
-  TScriptReader(processor, 4096).Load(source.definitions, &source, script);
+  TLayoutFeed source(layout, KString("Lanes"));
+  std::string error;
+  if (!source.LoadScript(home.Script(), 4096, error)) return state.SkipWithError(error.c_str());
   display.SetLayout(&layout, -1);
   display.Redraw();
   surface.copied = 0;
   surface.blocks = 0;
-  TCommandLineCollector collector;
   int n = 0;
   for (auto _ : state) {
     // CPU time, as the program's figures are.
     timespec start{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     const std::string bytes = Datagram(++n);
-    const std::u16string chars(bytes.begin(), bytes.end());
-    std::u16string_view rest(chars);
-    while (!rest.empty()) {
-      bool completed = false;
-      const size_t taken = source.definitions.Feed(rest, collector, completed);
-      rest.remove_prefix(taken > 0 ? taken : 1);
-    }
+    source.Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     timespec end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     state.SetIterationTime(static_cast<double>(end.tv_sec - start.tv_sec) +

@@ -5,11 +5,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "config/k_default_settings.h"
 #include "config/k_registry.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_feed.h"
 #include "layout/t_text_object.h"
 #include "ports/k_socket.h"
 #include "ports/k_tcp_socket.h"
@@ -127,3 +130,39 @@ TEST_F(LayoutSourcesTest, EveryOpenLayoutTakesEveryPacket) {
 }
 
 }  // namespace
+
+// A feed played straight into one layout (the command-line tool, the
+// benchmarks): packets reach its objects by the lone source's numbering,
+// and command lines between packets, even split across blocks, reach the
+// caller once each.
+TEST_F(LayoutTest, AFeedPlaysPacketsIntoItsLayoutAndHandsOnItsCommandLines) {
+  TempHome home;
+  std::ofstream(home.File("race.rss")) << kScript;
+  TLayout layout;
+  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  text->SetField(KString(u"Name"));
+  // Only the clock definition, the second of the lone source.
+  text->SetLocalOverride(true);
+  text->SetSourceMode(1);
+  text->SetSourceSelected(1, true);
+  TLayoutFeed feed(layout, KString(u"Pool"));
+  std::string error;
+  EXPECT_FALSE(feed.LoadScript(home.File("missing.rss"), 4096, error));
+  EXPECT_NE(error.find("missing.rss"), std::string::npos);
+  ASSERT_TRUE(feed.LoadScript(home.File("race.rss"), 4096, error)) << error;
+  EXPECT_EQ(feed.Definitions().Count(), 2);
+  std::vector<std::string> commands;
+  std::vector<std::string> packets;
+  feed.OnCommand([&](const KString& line) { commands.push_back(line.ToUtf8()); });
+  feed.OnPacket([&](TFields& definition) { packets.push_back(definition.Name().ToUtf8()); });
+  auto play = [&](const std::string& bytes) {
+    feed.Feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  };
+  play("\x02RAda     \x03");
+  EXPECT_TRUE(text->Value().IsEmpty());
+  play("Command=Trigger;Na");
+  play("me=Go\n\x02""C1:02.34 \x03");
+  EXPECT_EQ(text->Value(), KString(u"1:02.34 "));
+  EXPECT_EQ(commands, std::vector<std::string>{"Command=Trigger;Name=Go"});
+  EXPECT_EQ(packets, (std::vector<std::string>{"Result", "Clock"}));
+}

@@ -15,6 +15,7 @@
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_feed.h"
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
 #include "ports/k_capture_file.h"
@@ -22,13 +23,6 @@
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
 #include "render/t_display_logo.h"
-#include "sources/t_command_line_collector.h"
-#include "sources/t_definition_index.h"
-#include "sources/t_field_string_processor.h"
-#include "sources/t_fields.h"
-#include "sources/t_fields_owner.h"
-#include "sources/t_packet_definitions.h"
-#include "sources/t_script_reader.h"
 #include "sources/t_script_settings.h"
 #include "sources/t_source_command.h"
 #include "tools/telvane-cli/cli_png.h"
@@ -55,23 +49,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The one source of the run: every packet it completes goes to the layout,
-// numbered as a lone source's definitions are.
-class FeedSource : public TFieldsOwner {
- public:
-  explicit FeedSource(TLayout& layout) : layout_(layout) { index_.Add(definitions); }
-  KString SourceName() const override { return KString("Source"); }
-  TDebugEvents* DebugEvents() override { return nullptr; }
-  void PacketComplete(TFields& definition) override {
-    layout_.OnPacket(definition, index_.IndexOf(definition));
-  }
-  TPacketDefinitions definitions;
-
- private:
-  TLayout& layout_;
-  TDefinitionIndex index_;
-};
-
 // Trigger commands act on the one layout; LayoutDraw has no other to show.
 void RunCommand(TLayout& layout, const KString& line) {
   const TSourceCommand command(line.View());
@@ -81,37 +58,20 @@ void RunCommand(TLayout& layout, const KString& line) {
 }
 
 bool Feed(TLayout& layout, KRegistry& registry, uint32_t& nowMs, std::string& error) {
-  TFieldStringProcessor processor;
-  FeedSource source(layout);
-  KBufferedFile script(KString(options.script), 4096);
-  try {
-    script.Open(KFile::kRead, KFile::kOpenExisting);
-  } catch (const KX& failure) {
-    error = "cannot open script " + options.script + " (" + std::to_string(failure.Code()) + ")";
-    return false;
-  }
+  TLayoutFeed source(layout, KString("Source"));
   const TScriptSettings settings = TScriptSettings::FromRegistry(registry);
-  TScriptReader(processor, settings.packetBufferSize).Load(source.definitions, &source, script);
+  if (!source.LoadScript(options.script, settings.packetBufferSize, error)) return false;
+  source.OnCommand([&layout](const KString& line) { RunCommand(layout, line); });
 
   KBufferedFile capture(KString(options.feed), 65536);
   try {
     capture.Open(KFile::kRead, KFile::kOpenExisting);
     KCapture::Reader reader(capture);
-    TCommandLineCollector collector;
-    KString command;
     KCapture::Chunk chunk;
     while (reader.Next(chunk)) {
       if (options.atMs >= 0 && chunk.atUs > options.atMs * 1000) break;
       nowMs = static_cast<uint32_t>(chunk.atUs / 1000);
-      // The demo feeds and most consoles send 8-bit text.
-      for (const uint8_t byte : chunk.bytes) {
-        const char16_t ch = byte;
-        if (source.definitions.Feed(ch)) {
-          collector.Reset();
-        } else if (collector.Feed(ch, command) && !command.IsEmpty()) {
-          RunCommand(layout, command);
-        }
-      }
+      source.Feed(chunk.bytes);
     }
   } catch (const KX& failure) {
     error = "cannot read feed " + options.feed + " (" + std::to_string(failure.Code()) + ")";

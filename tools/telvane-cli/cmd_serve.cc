@@ -19,6 +19,7 @@
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_feed.h"
 #include "layout/t_layout_services.h"
 #include "layout/t_trigger.h"
 #include "outputs/t_board_host.h"
@@ -28,13 +29,8 @@
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
 #include "render/t_display_logo.h"
-#include "sources/t_command_line_collector.h"
-#include "sources/t_definition_index.h"
-#include "sources/t_field_string_processor.h"
 #include "sources/t_fields.h"
-#include "sources/t_fields_owner.h"
 #include "sources/t_packet_definitions.h"
-#include "sources/t_script_reader.h"
 #include "sources/t_script_settings.h"
 #include "sources/t_source_command.h"
 #include "tools/telvane-cli/cli_settings.h"
@@ -70,20 +66,18 @@ int Fail(const std::string& message) {
 constexpr int32_t kTriggerActions[] = {TTrigger::kOn, TTrigger::kOff, TTrigger::kToggle};
 
 // The one layout, the one feed and their state, as the server sees them.
-class ServeHost : public TBoardHost, public TFieldsOwner {
+class ServeHost : public TBoardHost {
  public:
   ServeHost(TLayout& layout, std::string layoutName)
-      : layout_(layout), name_(std::move(layoutName)) {
-    index_.Add(definitions);
+      : feed(layout, KString("Feed")), layout_(layout), name_(std::move(layoutName)) {
+    feed.OnPacket([this](TFields& definition) {
+      lastPacketMs_ = KWaitSet::NowMs();
+      if (state) state->Packet(SourceName(), definition);
+    });
+    feed.OnCommand([this](const KString& line) { RunCommand(line); });
   }
 
-  KString SourceName() const override { return KString("Feed"); }
-  TDebugEvents* DebugEvents() override { return nullptr; }
-  void PacketComplete(TFields& definition) override {
-    layout_.OnPacket(definition, index_.IndexOf(definition));
-    lastPacketMs_ = KWaitSet::NowMs();
-    if (state) state->Packet(SourceName(), definition);
-  }
+  KString SourceName() const { return feed.SourceName(); }
 
   std::vector<TSources::SourceState> SourceStates() const override {
     if (!playing && lastPacketMs_ < 0) return {};
@@ -95,6 +89,7 @@ class ServeHost : public TBoardHost, public TFieldsOwner {
     return {source};
   }
   void VisitDefinitions(const DefinitionVisitor& visit) const override {
+    const TPacketDefinitions& definitions = feed.Definitions();
     for (int i = 0; i < definitions.Count(); ++i) visit(SourceName(), *definitions.At(i));
   }
   KString LayoutName() const override { return KString(std::string_view(name_)); }
@@ -122,14 +117,13 @@ class ServeHost : public TBoardHost, public TFieldsOwner {
     if (state) state->SourceCommand(line);
   }
 
-  TPacketDefinitions definitions;
+  TLayoutFeed feed;
   TBoardState* state = nullptr;
   bool playing = false;
 
  private:
   TLayout& layout_;
   std::string name_;
-  TDefinitionIndex index_;
   int64_t lastPacketMs_ = -1;
 };
 
@@ -185,21 +179,19 @@ int Run() {
   THttpOutput output(surface, host);
   host.state = &output.State();
 
-  TFieldStringProcessor processor;
   std::unique_ptr<KBufferedFile> capture;
   std::unique_ptr<KCapture::Reader> reader;
   if (!options.script.empty()) {
-    KBufferedFile script(KString(options.script), 4096);
+    std::string scriptError;
+    const TScriptSettings scriptSettings = TScriptSettings::FromRegistry(registry);
+    if (!host.feed.LoadScript(options.script, scriptSettings.packetBufferSize, scriptError))
+      return Fail(scriptError);
     try {
-      script.Open(KFile::kRead, KFile::kOpenExisting);
-      const TScriptSettings settings = TScriptSettings::FromRegistry(registry);
-      TScriptReader(processor, settings.packetBufferSize).Load(host.definitions, &host, script);
       capture = std::make_unique<KBufferedFile>(KString(options.feed), 65536);
       capture->Open(KFile::kRead, KFile::kOpenExisting);
       reader = std::make_unique<KCapture::Reader>(*capture);
     } catch (const KX& failure) {
-      return Fail("cannot read " + options.script + " or " + options.feed + " (" +
-                  std::to_string(failure.Code()) + ")");
+      return Fail("cannot read " + options.feed + " (" + std::to_string(failure.Code()) + ")");
     }
     host.playing = true;
   }
@@ -224,8 +216,6 @@ int Run() {
   const int64_t startMs = KWaitSet::NowMs();
   KCapture::Chunk chunk;
   bool chunkWaiting = false;
-  TCommandLineCollector collector;
-  KString command;
   while (!stopRequested) {
     // The feed, with its timing.
     while (reader && host.playing) {
@@ -242,14 +232,7 @@ int Run() {
       }
       if (startMs + chunk.atUs / 1000 > KWaitSet::NowMs()) break;
       chunkWaiting = false;
-      for (const uint8_t byte : chunk.bytes) {
-        const char16_t ch = byte;
-        if (host.definitions.Feed(ch)) {
-          collector.Reset();
-        } else if (collector.Feed(ch, command) && !command.IsEmpty()) {
-          host.RunCommand(command);
-        }
-      }
+      host.feed.Feed(chunk.bytes);
     }
     display.Tick();
     output.Poll();
