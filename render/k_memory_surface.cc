@@ -12,7 +12,8 @@ void KMemorySurface::Resize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == width_ && height == height_) return;
-  std::vector<uint32_t> next(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  std::vector<uint32_t, KLargePageAllocator<uint32_t>> next(
+      static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   const int keepWidth = std::min(width, width_);
   for (int y = 0; y < std::min(height, height_); ++y) {
     std::memcpy(&next[static_cast<size_t>(y) * width], &pixels_[static_cast<size_t>(y) * width_],

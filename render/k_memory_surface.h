@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "render/k_display_surface.h"
+#include "render/k_large_page_allocator.h"
 
 // A display surface that is a picture in memory: what tests look at, what
 // snapshots write, and the image the display window paints from.
@@ -41,7 +42,7 @@ class KMemorySurface : public KDisplaySurface {
 
   int width_;
   int height_;
-  std::vector<uint32_t> pixels_;
+  std::vector<uint32_t, KLargePageAllocator<uint32_t>> pixels_;
   int repaintRequests_ = 0;
   KRect dirty_;
   uint64_t changes_ = 0;
