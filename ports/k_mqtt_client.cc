@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/k_log.h"
+#include "base/k_string.h"
 #include "base/k_wait_set.h"
 
 namespace {
@@ -228,4 +230,23 @@ void KMqttClient::OnMessage(mosquitto* /*m*/, void* self, const mosquitto_messag
     client.messageSink_(message->topic, static_cast<const uint8_t*>(message->payload),
                         message->payloadlen, message->retain);
   }
+}
+
+void KMqttClient::LogStateChanges(const std::string& doing, const std::string& whileAway) {
+  SetStateSink([where = Where(), doing, whileAway](State state, const std::string& why) {
+    KString line(u"MQTT broker ");
+    line.AppendUtf8(where);
+    if (state == State::kConnected) {
+      line.Append(u": connected, ");
+      line.AppendUtf8(doing);
+      KLog::Log(line, KLog::kMessage);
+    } else if (state == State::kDisconnected) {
+      line.Append(u": ");
+      line.AppendUtf8(why);
+      line.Append(u" (");
+      line.AppendUtf8(whileAway);
+      line.Append(u")");
+      KLog::Log(line, KLog::kError);
+    }
+  });
 }

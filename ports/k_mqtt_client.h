@@ -58,6 +58,9 @@ class KMqttClient {
 
   void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
   void SetStateSink(StateSink sink) { stateSink_ = std::move(sink); }
+  // Logs each connection ("connected, <doing>") and each loss ("<reason>
+  // (<whileAway>)") under the broker's address, in place of a state sink.
+  void LogStateChanges(const std::string& doing, const std::string& whileAway);
 
   // Kept and made again after every reconnect.
   void Subscribe(const std::string& topic, int qos = 1);

@@ -104,23 +104,7 @@ bool KMqttPort::SetSpec(const KString& spec) {
   if (!spec_.MakeOptions(passwordLookup_, options, problem)) return false;
   options.keepSession = true;
   client_ = std::make_unique<KMqttClient>(std::move(options));
-  const std::string where = client_->Where();
-  const std::string topic = spec_.topic;
-  client_->SetStateSink([where, topic](KMqttClient::State state, const std::string& why) {
-    KString line(u"MQTT broker ");
-    line.AppendUtf8(where);
-    if (state == KMqttClient::State::kConnected) {
-      line.Append(u": connected, reading '");
-      line.AppendUtf8(topic);
-      line.Append(u"'");
-      KLog::Log(line, KLog::kMessage);
-    } else if (state == KMqttClient::State::kDisconnected) {
-      line.Append(u": ");
-      line.AppendUtf8(why);
-      line.Append(u" (trying again)");
-      KLog::Log(line, KLog::kError);
-    }
-  });
+  client_->LogStateChanges("reading '" + spec_.topic + "'", "trying again");
   client_->SetMessageSink([this](const std::string& topic, const uint8_t* payload, int length,
                                  bool) { Receive(topic, payload, length); });
   client_->Subscribe(spec_.topic, 1);

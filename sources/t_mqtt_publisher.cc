@@ -29,22 +29,7 @@ std::unique_ptr<TMqttPublisher> TMqttPublisher::Make(const Settings& settings,
     return nullptr;
   }
   auto client = std::make_unique<KMqttClient>(std::move(options));
-  const std::string where = client->Where();
-  client->SetStateSink([where, base](KMqttClient::State state, const std::string& why) {
-    KString line(u"MQTT broker ");
-    line.AppendUtf8(where);
-    if (state == KMqttClient::State::kConnected) {
-      line.Append(u": connected, publishing '");
-      line.AppendUtf8(base);
-      line.Append(u"/...'");
-      KLog::Log(line, KLog::kMessage);
-    } else if (state == KMqttClient::State::kDisconnected) {
-      line.Append(u": ");
-      line.AppendUtf8(why);
-      line.Append(u" (trying again; messages wait)");
-      KLog::Log(line, KLog::kError);
-    }
-  });
+  client->LogStateChanges("publishing '" + base + "/...'", "trying again; messages wait");
   return std::unique_ptr<TMqttPublisher>(new TMqttPublisher(
       std::move(client), std::move(base), settings.venue.ToUtf8(), settings.source.ToUtf8()));
 }

@@ -13,3 +13,16 @@ bool CliLoadProfile(KRegistry& registry, const std::string& path, const char* co
 // program's own rules ($TELVANE_HOME, this tool's folder when it holds a
 // profile or a "portable" marker, the user's data folder).
 std::string CliHome(const std::string& option);
+
+// A --size of "WxH" with sides of 1 to 16384; false, with the message to
+// show, for anything else.
+bool CliParseSize(const std::string& text, int& width, int& height, std::string& error);
+
+// The layout services take one run's settings and clock; this ends them
+// with the run, so that nothing of it outlives the command.
+struct CliServicesReset {
+  CliServicesReset() = default;
+  CliServicesReset(const CliServicesReset&) = delete;
+  CliServicesReset& operator=(const CliServicesReset&) = delete;
+  ~CliServicesReset();
+};

@@ -134,19 +134,11 @@ std::string StemOf(const std::string& path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-struct ServicesReset {
-  ~ServicesReset() { TLayoutServices::Get().Reset(); }
-};
-
 int Run() {
-  const ServicesReset reset;
+  const CliServicesReset reset;
   int width = 0;
   int height = 0;
-  char tail = 0;
-  if (std::sscanf(options.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 1 ||
-      height < 1 || width > 16384 || height > 16384) {
-    return Fail("--size wants WxH with sides of 1 to 16384, not " + options.size);
-  }
+  if (std::string error; !CliParseSize(options.size, width, height, error)) return Fail(error);
   if (options.script.empty() != options.feed.empty())
     return Fail("--script and --feed go together");
   KRegistry registry(KDefaultSettings::Table());

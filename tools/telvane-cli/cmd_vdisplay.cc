@@ -58,11 +58,7 @@ std::u16string Unescape(const std::u16string& text) {
 int Run() {
   int width = 0;
   int height = 0;
-  char tail = 0;
-  if (std::sscanf(options.size.c_str(), "%dx%d%c", &width, &height, &tail) != 2 || width < 1 ||
-      height < 1 || width > KVideoDisplay::kMaxSide || height > KVideoDisplay::kMaxSide) {
-    return Fail("--size wants WxH with sides of 1 to 16384, not " + options.size);
-  }
+  if (std::string error; !CliParseSize(options.size, width, height, error)) return Fail(error);
   std::string stream = options.commands;
   if (stream == "-") {
     stream.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
