@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -151,6 +152,44 @@ TEST(CaptureAndSend, PlainBytesGoAtTheRateAndAListenerWaitsForItsPeer) {
   EXPECT_GT(spanSeconds, 0.4);  // 960 bytes at 1920 per second take half a second
   EXPECT_LT(spanSeconds, 0.5 + 0.3);
   EXPECT_LT(seconds, 10.0);
+}
+
+// A source on this machine binds its UDP port shared (as the program does);
+// send must deliver to it from a port of its own, not bind the same one and
+// take its own datagrams.
+TEST(CaptureAndSend, UdpDatagramsReachAProgramReadingThatPortOnThisMachine) {
+  TempDir dir;
+  const std::string plain = dir.Path() + "/plain.bin";
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "Command=Trigger;Name=Go\n";  // 480 bytes
+  std::ofstream(plain, std::ios::binary) << text;
+  const int reader = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(reader, 0);
+  const int on = 1;
+  setsockopt(reader, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(bind(reader, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(getsockname(reader, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string port = std::to_string(ntohs(at.sin_port));
+  const pid_t send =
+      Spawn({"send", "-3,127.0.0.1," + port, plain, "--rate", "4800"}, dir.Path() + "/send.json");
+  std::string got;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.size() < text.size() && std::chrono::steady_clock::now() < giveUp) {
+    pollfd wanted{reader, POLLIN, 0};
+    if (poll(&wanted, 1, 100) <= 0) continue;
+    char datagram[2048];
+    const ssize_t n = recv(reader, datagram, sizeof datagram, 0);
+    if (n > 0) got.append(datagram, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(Finish(send), 0);
+  close(reader);
+  EXPECT_EQ(got, text);
+  const std::vector<uint8_t> report = ReadFile(dir.Path() + "/send.json");
+  EXPECT_NE(std::string(report.begin(), report.end()).find("\"bytes\":480"), std::string::npos);
 }
 
 TEST(CaptureAndSend, BadInputIsAnErrorNotACrash) {

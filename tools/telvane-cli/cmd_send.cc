@@ -1,5 +1,10 @@
 // telvane-cli send: plays a capture (or plain bytes at a fixed rate) to a
 // port with its recorded timing, as a timing console would.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +20,7 @@
 #include "base/k_memory_stream.h"
 #include "base/k_x.h"
 #include "ports/k_capture_file.h"
+#include "ports/k_port_config.h"
 #include "tools/telvane-cli/cli_port.h"
 #include "tools/telvane-cli/command_registry.h"
 
@@ -121,6 +127,75 @@ bool WaitOpen(CliPort& port, Clock::time_point giveUp) {
   return true;
 }
 
+// A UDP specification is sent from a port of the system's choosing: binding
+// its own port, as a source does, would take the datagrams meant for a
+// program on this machine that reads that port. -1, with the reason, when
+// the text is no usable UDP specification.
+int OpenDatagramSender(const std::string& text, std::string& error) {
+  const KString spec(std::string_view{text});
+  uint32_t address = 0;
+  uint16_t port = 0;
+  KString why;
+  if (!KPortConfig::ResolveIPAddress(spec, INADDR_LOOPBACK, address, why) ||
+      !KPortConfig::ReadIPPort(spec, port, why)) {
+    error = why.ToUtf8();
+    return -1;
+  }
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = "no socket";
+    return -1;
+  }
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(address);
+  to.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    error = "cannot send to that address";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int RunDatagrams(const std::vector<KCapture::Chunk>& chunks) {
+  std::string error;
+  const int fd = OpenDatagramSender(options.spec, error);
+  if (fd < 0) {
+    std::cerr << "telvane-cli send: cannot open port " << options.spec << ": " << error << "\n";
+    return 2;
+  }
+  int64_t sent = 0;
+  int64_t rounds = 0;
+  do {
+    const Clock::time_point start = Clock::now();
+    for (const KCapture::Chunk& chunk : chunks) {
+      const double offsetUs =
+          std::min(static_cast<double>(std::max<int64_t>(chunk.atUs, 0)) / options.speed, 3.2e13);
+      const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::micro>(offsetUs));
+      if (!SleepUntil(due)) break;
+      if (chunk.bytes.empty()) continue;
+      // Nobody listening yet is no error for a datagram: the next one may land.
+      if (send(fd, chunk.bytes.data(), chunk.bytes.size(), 0) >= 0) {
+        sent += static_cast<int64_t>(chunk.bytes.size());
+      }
+    }
+    ++rounds;
+  } while (options.loop && !CliStopRequested());
+  close(fd);
+  std::cout << nlohmann::json{{"type", "send"},
+                              {"file", options.file},
+                              {"bytes", sent},
+                              {"chunks", static_cast<int64_t>(chunks.size())},
+                              {"rounds", rounds}}
+                   .dump()
+            << "\n";
+  return 0;
+}
+
 int Run() {
   CliWatchStopSignals();
   std::ifstream in(options.file, std::ios::binary);
@@ -141,6 +216,9 @@ int Run() {
   }
   if (truncated) std::cerr << "telvane-cli send: " << options.file << " was cut short\n";
 
+  if (KPortConfig::PortNumber(KString(std::string_view{options.spec})) == KPortConfig::kKindUDP) {
+    return RunDatagrams(chunks);
+  }
   CliPort port(options.spec, options.devices);
   if (!port.Valid()) {
     std::cerr << "telvane-cli send: cannot open port " << options.spec << "\n";
