@@ -63,7 +63,7 @@ class KMqttPort : public KStream {
   void AddWaits(KWaitSet& set) const override;
 
   void SetPasswordLookup(PasswordLookup lookup) { passwordLookup_ = std::move(lookup); }
-  // Whether the spec took a broker (connected or trying).
+  // Whether the port text named a usable broker (connected or trying).
   bool IsConfigured() const { return client_ != nullptr; }
   bool FieldMode() const { return spec_.fields; }
   const KMqttSpec& Spec() const { return spec_; }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -160,6 +161,46 @@ int OpenDatagramSender(const std::string& text, std::string& error) {
   return fd;
 }
 
+struct Played {
+  int64_t bytes = 0;
+  int64_t rounds = 0;
+};
+
+// Plays the chunks with their timing, once or until stopped when looping;
+// `write` sends one chunk and says whether its bytes went out, and false
+// from `retry` ends the play.
+Played Play(const std::vector<KCapture::Chunk>& chunks,
+            const std::function<bool(const KCapture::Chunk&, bool& retry)>& write) {
+  Played played;
+  do {
+    const Clock::time_point start = Clock::now();
+    for (const KCapture::Chunk& chunk : chunks) {
+      // Held to a year: a damaged time stamp must not overflow the clock.
+      const double offsetUs =
+          std::min(static_cast<double>(std::max<int64_t>(chunk.atUs, 0)) / options.speed, 3.2e13);
+      const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::micro>(offsetUs));
+      if (!SleepUntil(due)) break;
+      if (chunk.bytes.empty()) continue;
+      bool retry = true;
+      if (write(chunk, retry)) played.bytes += static_cast<int64_t>(chunk.bytes.size());
+      if (!retry) break;
+    }
+    ++played.rounds;
+  } while (options.loop && !CliStopRequested());
+  return played;
+}
+
+void Report(const Played& played, size_t chunks) {
+  std::cout << nlohmann::json{{"type", "send"},
+                              {"file", options.file},
+                              {"bytes", played.bytes},
+                              {"chunks", static_cast<int64_t>(chunks)},
+                              {"rounds", played.rounds}}
+                   .dump()
+            << "\n";
+}
+
 int RunDatagrams(const std::vector<KCapture::Chunk>& chunks) {
   std::string error;
   const int fd = OpenDatagramSender(options.spec, error);
@@ -167,32 +208,12 @@ int RunDatagrams(const std::vector<KCapture::Chunk>& chunks) {
     std::cerr << "telvane-cli send: cannot open port " << options.spec << ": " << error << "\n";
     return 2;
   }
-  int64_t sent = 0;
-  int64_t rounds = 0;
-  do {
-    const Clock::time_point start = Clock::now();
-    for (const KCapture::Chunk& chunk : chunks) {
-      const double offsetUs =
-          std::min(static_cast<double>(std::max<int64_t>(chunk.atUs, 0)) / options.speed, 3.2e13);
-      const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double, std::micro>(offsetUs));
-      if (!SleepUntil(due)) break;
-      if (chunk.bytes.empty()) continue;
-      // Nobody listening yet is no error for a datagram: the next one may land.
-      if (send(fd, chunk.bytes.data(), chunk.bytes.size(), 0) >= 0) {
-        sent += static_cast<int64_t>(chunk.bytes.size());
-      }
-    }
-    ++rounds;
-  } while (options.loop && !CliStopRequested());
+  const Played played = Play(chunks, [fd](const KCapture::Chunk& chunk, bool&) {
+    // Nobody listening yet is no error for a datagram: the next one may land.
+    return send(fd, chunk.bytes.data(), chunk.bytes.size(), 0) >= 0;
+  });
   close(fd);
-  std::cout << nlohmann::json{{"type", "send"},
-                              {"file", options.file},
-                              {"bytes", sent},
-                              {"chunks", static_cast<int64_t>(chunks.size())},
-                              {"rounds", rounds}}
-                   .dump()
-            << "\n";
+  Report(played, chunks.size());
   return 0;
 }
 
@@ -230,42 +251,24 @@ int Run() {
     std::cerr << "telvane-cli send: port " << options.spec << " did not open\n";
     return 3;
   }
-  int64_t sent = 0;
-  int64_t rounds = 0;
-  do {
-    const Clock::time_point start = Clock::now();
-    for (const KCapture::Chunk& chunk : chunks) {
-      // Held to a year: a damaged time stamp must not overflow the clock.
-      const double offsetUs =
-          std::min(static_cast<double>(std::max<int64_t>(chunk.atUs, 0)) / options.speed, 3.2e13);
-      const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double, std::micro>(offsetUs));
-      if (!SleepUntil(due)) break;
-      if (chunk.bytes.empty()) continue;
-      try {
-        port.Stream().Write(chunk.bytes.data(), static_cast<int>(chunk.bytes.size()));
-        port.Stream().FlushOutput();
-        sent += static_cast<int64_t>(chunk.bytes.size());
-      } catch (const KX&) {
-        // The peer went away: wait for it to come back and go on from here.
-        if (!WaitOpen(port, Clock::now() + std::chrono::hours(24 * 365))) break;
-      }
+  const Played played = Play(chunks, [&port](const KCapture::Chunk& chunk, bool& retry) {
+    try {
+      port.Stream().Write(chunk.bytes.data(), static_cast<int>(chunk.bytes.size()));
+      port.Stream().FlushOutput();
+      return true;
+    } catch (const KX&) {
+      // The peer went away: wait for it to come back and go on from here.
+      retry = WaitOpen(port, Clock::now() + std::chrono::hours(24 * 365));
+      return false;
     }
-    ++rounds;
-  } while (options.loop && !CliStopRequested());
+  });
   // Let the last bytes leave, but never hang on a peer that stopped reading.
   const auto drainUntil = Clock::now() + std::chrono::seconds(2);
   while (!port.Stream().IsDrained() && Clock::now() < drainUntil) {
     port.Stream().FlushOutput();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  std::cout << nlohmann::json{{"type", "send"},
-                              {"file", options.file},
-                              {"bytes", sent},
-                              {"chunks", static_cast<int64_t>(chunks.size())},
-                              {"rounds", rounds}}
-                   .dump()
-            << "\n";
+  Report(played, chunks.size());
   return 0;
 }
 
