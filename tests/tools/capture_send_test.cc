@@ -24,28 +24,9 @@
 #include "tests/base/temp_dir.h"
 
 #include "tests/support/free_port.h"
+#include "tests/tools/cli_process.h"
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& output) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (FILE* out = std::fopen(output.c_str(), "w")) dup2(fileno(out), STDOUT_FILENO);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TELVANE_CLI));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TELVANE_CLI, argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int Finish(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -98,14 +79,14 @@ TEST(CaptureAndSend, AFeedRoundTripsByteForByteWithItsTiming) {
   const std::string port = std::to_string(FreeLoopbackPort());
   const std::string recorded = dir.Path() + "/recorded.tvcap";
   const pid_t capture =
-      Spawn({"capture", "-2,127.0.0.1," + port, "--out", recorded, "--seconds", "20"},
+      SpawnCli({"capture", "-2,127.0.0.1," + port, "--out", recorded, "--seconds", "20"},
             dir.Path() + "/capture.json");
-  const pid_t send = Spawn({"send", "-1,127.0.0.1," + port, feed, "--wait-seconds", "10"},
+  const pid_t send = SpawnCli({"send", "-1,127.0.0.1," + port, feed, "--wait-seconds", "10"},
                            dir.Path() + "/send.json");
-  ASSERT_EQ(Finish(send), 0);
+  ASSERT_EQ(FinishCli(send), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(capture, SIGINT);  // ends the recording cleanly
-  ASSERT_EQ(Finish(capture), 0);
+  ASSERT_EQ(FinishCli(capture), 0);
 
   std::vector<uint8_t> expectedBytes;
   const auto expectedTimes = ByteTimes(played, expectedBytes);
@@ -133,17 +114,17 @@ TEST(CaptureAndSend, PlainBytesGoAtTheRateAndAListenerWaitsForItsPeer) {
   // send listens this time; capture is the client that connects to it.
   const auto start = std::chrono::steady_clock::now();
   const pid_t send =
-      Spawn({"send", "-2,127.0.0.1," + port, plain, "--rate", "1920", "--wait-seconds", "10"},
+      SpawnCli({"send", "-2,127.0.0.1," + port, plain, "--rate", "1920", "--wait-seconds", "10"},
             dir.Path() + "/send.json");
   const pid_t capture =
-      Spawn({"capture", "-1,127.0.0.1," + port, "--out", recorded, "--seconds", "20"},
+      SpawnCli({"capture", "-1,127.0.0.1," + port, "--out", recorded, "--seconds", "20"},
             dir.Path() + "/capture.json");
-  ASSERT_EQ(Finish(send), 0);
+  ASSERT_EQ(FinishCli(send), 0);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(capture, SIGTERM);
-  ASSERT_EQ(Finish(capture), 0);
+  ASSERT_EQ(FinishCli(capture), 0);
   std::vector<uint8_t> got;
   const auto times = ByteTimes(ReadCapture(recorded), got);
   EXPECT_EQ(std::string(got.begin(), got.end()), text);
@@ -175,7 +156,7 @@ TEST(CaptureAndSend, UdpDatagramsReachAProgramReadingThatPortOnThisMachine) {
   ASSERT_EQ(getsockname(reader, reinterpret_cast<sockaddr*>(&at), &length), 0);
   const std::string port = std::to_string(ntohs(at.sin_port));
   const pid_t send =
-      Spawn({"send", "-3,127.0.0.1," + port, plain, "--rate", "4800"}, dir.Path() + "/send.json");
+      SpawnCli({"send", "-3,127.0.0.1," + port, plain, "--rate", "4800"}, dir.Path() + "/send.json");
   std::string got;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (got.size() < text.size() && std::chrono::steady_clock::now() < giveUp) {
@@ -185,7 +166,7 @@ TEST(CaptureAndSend, UdpDatagramsReachAProgramReadingThatPortOnThisMachine) {
     const ssize_t n = recv(reader, datagram, sizeof datagram, 0);
     if (n > 0) got.append(datagram, static_cast<size_t>(n));
   }
-  EXPECT_EQ(Finish(send), 0);
+  EXPECT_EQ(FinishCli(send), 0);
   close(reader);
   EXPECT_EQ(got, text);
   const std::vector<uint8_t> report = ReadFile(dir.Path() + "/send.json");
@@ -196,10 +177,10 @@ TEST(CaptureAndSend, BadInputIsAnErrorNotACrash) {
   TempDir dir;
   const std::string damaged = dir.Path() + "/damaged.tvcap";
   std::ofstream(damaged, std::ios::binary) << std::string("TVCAP\r\n\x1a\x00\x00\x09\x00", 12);
-  EXPECT_EQ(Finish(Spawn({"send", "-1,127.0.0.1,1", damaged}, "/dev/null")), 1);
-  EXPECT_EQ(Finish(Spawn({"send", "-1,127.0.0.1,1", dir.Path() + "/missing"}, "/dev/null")), 1);
-  EXPECT_EQ(Finish(Spawn({"capture", "0,9600", "--out", dir.Path() + "/x"}, "/dev/null")), 2);
-  EXPECT_EQ(Finish(Spawn({"send", "garbage", damaged}, "/dev/null")), 1);
+  EXPECT_EQ(FinishCli(SpawnCli({"send", "-1,127.0.0.1,1", damaged}, "/dev/null")), 1);
+  EXPECT_EQ(FinishCli(SpawnCli({"send", "-1,127.0.0.1,1", dir.Path() + "/missing"}, "/dev/null")), 1);
+  EXPECT_EQ(FinishCli(SpawnCli({"capture", "0,9600", "--out", dir.Path() + "/x"}, "/dev/null")), 2);
+  EXPECT_EQ(FinishCli(SpawnCli({"send", "garbage", damaged}, "/dev/null")), 1);
 }
 
 TEST(CaptureAndSend, SendEndsAtOnceOnASignalInTheMiddleOfALongGap) {
@@ -219,7 +200,7 @@ TEST(CaptureAndSend, SendEndsAtOnceOnASignalInTheMiddleOfALongGap) {
     ASSERT_EQ(listen(listener, 1), 0);
     // One byte a second, a thousand times slower: the second byte is due in
     // a quarter of an hour.
-    const pid_t send = Spawn({"send", "--rate", "1", "--speed", "0.001",
+    const pid_t send = SpawnCli({"send", "--rate", "1", "--speed", "0.001",
                               "-1,127.0.0.1," + std::to_string(ntohs(at.sin_port)), bytes},
                              dir.Path() + "/send.json");
     const int peer = accept(listener, nullptr, nullptr);
@@ -229,7 +210,7 @@ TEST(CaptureAndSend, SendEndsAtOnceOnASignalInTheMiddleOfALongGap) {
     EXPECT_EQ(first, '0');
     kill(send, which);
     const auto asked = std::chrono::steady_clock::now();
-    EXPECT_EQ(Finish(send), 0);
+    EXPECT_EQ(FinishCli(send), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
     const std::vector<uint8_t> summary = ReadFile(dir.Path() + "/send.json");
     EXPECT_NE(std::string(summary.begin(), summary.end()).find("\"bytes\":1"), std::string::npos);
@@ -245,9 +226,9 @@ TEST(CaptureAndSend, SendRefusesSpeedsAndRatesThatMeanNothing) {
   for (const char* option : {"--speed", "--rate"}) {
     for (const char* value : {"nan", "inf", "0", "-1", "1e300", "abc", "1e-9"}) {
       const pid_t send =
-          Spawn({"send", option, value, "--wait-seconds", "0.1", "-1,127.0.0.1,9", bytes},
+          SpawnCli({"send", option, value, "--wait-seconds", "0.1", "-1,127.0.0.1,9", bytes},
                 dir.Path() + "/out.json");
-      const int status = Finish(send);
+      const int status = FinishCli(send);
       EXPECT_NE(status, 0) << option << " " << value;
       EXPECT_NE(status, 3) << option << " " << value << " was taken and the port tried";
     }

@@ -18,29 +18,13 @@
 #include "tests/ports/mqtt_pump.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/temp_home.h"
+#include "tests/tools/cli_process.h"
 
 namespace {
 
 // The tool with its standard output and error in files of `dir`.
 pid_t Spawn(const std::vector<std::string>& args, const TempHome& dir) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (FILE* out = std::fopen(dir.File("out").c_str(), "w")) dup2(fileno(out), STDOUT_FILENO);
-    if (FILE* err = std::fopen(dir.File("err").c_str(), "w")) dup2(fileno(err), STDERR_FILENO);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(TELVANE_CLI));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(TELVANE_CLI, argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int Finish(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return SpawnCli(args, dir.File("out"), dir.File("err"));
 }
 
 std::string Read(const std::string& path) {
@@ -86,7 +70,7 @@ TEST(Relay, PublishesAPortsFeedInOrderToExactlyTheTopic) {
   EXPECT_TRUE(PumpUntil(collect, pass, [&] { return got.size() >= sent.size(); }));
   EXPECT_EQ(got, sent);
   kill(relay, SIGTERM);
-  EXPECT_EQ(Finish(relay), 0);
+  EXPECT_EQ(FinishCli(relay), 0);
   EXPECT_NE(Read(dir.File("out")).find("\"bytes\":" + std::to_string(sent.size())),
             std::string::npos)
       << Read(dir.File("out"));
@@ -97,11 +81,11 @@ TEST(Relay, PublishesAPortsFeedInOrderToExactlyTheTopic) {
 TEST(Relay, RefusesAWildcardTopicAndABadBrokerWithAClearMessage) {
   TempHome dir;
   EXPECT_EQ(
-      Finish(Spawn({"relay", "-1,127.0.0.1,9", "--mqtt", "127.0.0.1:1883", "--topic", "venue/#"},
+      FinishCli(Spawn({"relay", "-1,127.0.0.1,9", "--mqtt", "127.0.0.1:1883", "--topic", "venue/#"},
                    dir)),
       2);
   EXPECT_NE(Read(dir.File("err")).find("wildcards"), std::string::npos) << Read(dir.File("err"));
-  EXPECT_EQ(Finish(Spawn({"relay", "-1,127.0.0.1,9", "--mqtt", "127.0.0.1", "--topic", "t"}, dir)),
+  EXPECT_EQ(FinishCli(Spawn({"relay", "-1,127.0.0.1,9", "--mqtt", "127.0.0.1", "--topic", "t"}, dir)),
             2);
   EXPECT_NE(Read(dir.File("err")).find("HOST:PORT"), std::string::npos) << Read(dir.File("err"));
 }
