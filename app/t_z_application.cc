@@ -38,7 +38,8 @@
 #include "gui/k_z_message_window.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
+#include "app/t_z_layout_host.h"
 #include "outputs/t_http_output.h"
 #include "ports/k_command_server.h"
 #include "ports/k_serial_port_info.h"
@@ -315,7 +316,11 @@ void TZApplication::StartPorts() {
 }
 
 void TZApplication::ReadSubsystemSettings() {
-  TLayoutServices::Get().ReadSettings(*registry_, programFile_.Path());
+  layoutHost_ = std::make_unique<TZLayoutHost>(
+      Text(KString("\\Strings\\FileTypes\\Layout"), KString("Telvane Layout")));
+  layouts_ = std::make_unique<TLayoutContext>();
+  layouts_->SetHost(layoutHost_.get());
+  layouts_->ReadSettings(*registry_, programFile_.Path());
   // FIXME: time separators and wind units, bitmap and video-display
   // settings, source defaults, editor scale and grid, monitor functions:
   // each arrives with its subsystem.
@@ -351,7 +356,7 @@ void TZApplication::CreateSources() {
     if (http_) http_->State().Trigger(trigger, stale ? "on" : "off");
   });
   sources_->Create();
-  TLayoutServices::Get().ConnectSources(sources_.get());
+  layouts_->ConnectSources(sources_.get());
   CreateFonts();
 }
 
@@ -361,6 +366,7 @@ void TZApplication::CreateFonts() {
   const KString shipped = THome::ShippedFonts(THome::ExecutablePath(arguments_));
   if (!shipped.IsEmpty()) K3DSportFont::InstallShipped(shipped, home_);
   fonts_ = std::make_unique<K3DFonts>(registry_.get(), home_);
+  layouts_->SetFonts(fonts_.get());
 }
 
 void TZApplication::CreateDisplayWindow() {
@@ -377,17 +383,8 @@ void TZApplication::CreateDisplayWindow() {
   }
   displayWindow_ = new TZDisplayWindow(*registry_, *monitors_, std::move(clock));
   TDisplay& display = displayWindow_->Display();
-  TLayoutServices& layouts = TLayoutServices::Get();
-  layouts.SetRedrawObserver([&display](TLayout& layout, TLayoutObject&, const KRect& area) {
-    display.RedrawObject(&layout, area);
-  });
-  layouts.SetLayoutClosing([&display](TLayout& layout) {
-    if (display.Layout() == &layout) display.SetLayout(nullptr, -1);
-  });
-  layouts.SetDisplaySize([&display](KPoint& size) {
-    size = display.Geometry().ScreenSize();
-    return size.x > 0 && size.y > 0;
-  });
+  display.SetFonts(fonts_.get());
+  layoutHost_->SetDisplay(&display);
   displayWindow_->show();
   displayWindow_->Display().Refresh();
   // --snapshot FILE.png[,MS] lets a headless or remote run be watched.
@@ -452,16 +449,16 @@ void TZApplication::CloseWindows() {
   control_ = nullptr;
   // Layouts belong to the main window's layout windows; the display only
   // refers to one, so it goes after them.
-  TLayoutServices& layouts = TLayoutServices::Get();
-  layouts.SetRedrawObserver({});
-  layouts.SetLayoutClosing({});
-  layouts.SetDisplaySize({});
+  if (layoutHost_) layoutHost_->SetDisplay(nullptr);
   delete displayWindow_;
   displayWindow_ = nullptr;
 }
 
 void TZApplication::DeleteSources() {
-  TLayoutServices::Get().ConnectSources(nullptr);
+  if (layouts_) {
+    layouts_->ConnectSources(nullptr);
+    layouts_->SetFonts(nullptr);
+  }
   sources_.reset();
   processor_.reset();
   fonts_.reset();
@@ -469,6 +466,8 @@ void TZApplication::DeleteSources() {
 
 void TZApplication::ReleaseSubsystems() {
   // FIXME: release the static resources of each subsystem as it arrives.
+  layouts_.reset();
+  layoutHost_.reset();
   KSocket::StopNetwork();
   KSerialPortInfo::Clear();
 }

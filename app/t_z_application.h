@@ -23,8 +23,10 @@ class QTimer;
 class KRegistry;
 class QMouseEvent;
 class TFieldStringProcessor;
+class TLayoutContext;
 class TSources;
 class THttpHost;
+class TZLayoutHost;
 class THttpOutput;
 class TZControl;
 class TZDisplayWindow;
@@ -100,6 +102,8 @@ class TZApplication : public KZApplication {
   KLog* Log() const { return log_.get(); }
   TSources* Sources() const { return sources_.get(); }
   K3DFonts* Fonts() const { return fonts_.get(); }
+  // What the run's layouts share; exists from the reading of the settings on.
+  TLayoutContext* LayoutContext() const { return layouts_.get(); }
   TZControl* Control() const { return control_; }
   TZDisplayWindow* DisplayWindow() const { return displayWindow_; }
   const KMonitorList* Monitors() const { return monitors_.get(); }
@@ -190,6 +194,10 @@ class TZApplication : public KZApplication {
   std::unique_ptr<TFieldStringProcessor> processor_;
   std::unique_ptr<TSources> sources_;
   std::unique_ptr<K3DFonts> fonts_;
+  // The layouts' host and context outlive the layouts, which the main
+  // window's layout windows own.
+  std::unique_ptr<TZLayoutHost> layoutHost_;
+  std::unique_ptr<TLayoutContext> layouts_;
   std::unique_ptr<KMonitorList> monitors_;
   TZDisplayWindow* displayWindow_ = nullptr;
   TZControl* control_ = nullptr;

@@ -35,7 +35,7 @@
 #include "gui/k_z_menu_bar.h"
 #include "gui/k_z_message_rules.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_trigger.h"
 #include "options/k_z_registry_dialog.h"
 #include "options/t_z_options_dialog.h"
@@ -57,6 +57,10 @@ KString FolderOf(const KString& path) {
 }
 
 }  // namespace
+
+TLayoutContext& TZControl::Layouts() const {
+  return *application_.LayoutContext();
+}
 
 TZControl::TZControl(TZApplication& application) : application_(application) {
   setWindowTitle(ToQt(TMainWindowGeometry::Title(application.ProfileName())));
@@ -83,16 +87,6 @@ TZControl::TZControl(TZApplication& application) : application_(application) {
 
   QObject::connect(MdiArea(), &QMdiArea::subWindowActivated,
                    [this](QMdiSubWindow*) { OnSubWindowActivated(); });
-  TLayoutServices::Get().SetSaveDialog([this](KString& path) {
-    KZFileDialog::Request request;
-    request.mode = KZFileDialog::kSave;
-    request.folder = FolderOf(path);
-    KFile(path).Name(request.name);
-    request.extension = KString(u"tln");
-    request.description =
-        application_.Text(KString("\\Strings\\FileTypes\\Layout"), KString("Telvane Layout"));
-    return KZFileDialog::Ask(request, path);
-  });
   if (TZDisplayWindow* display = application_.DisplayWindow()) {
     display->SetLayoutWindowLookup([this](int number) -> TDisplayContent* {
       if (number < 1 || number > static_cast<int>(windows_.size())) return nullptr;
@@ -103,7 +97,6 @@ TZControl::TZControl(TZApplication& application) : application_(application) {
 
 TZControl::~TZControl() {
   if (TZDisplayWindow* display = application_.DisplayWindow()) display->SetLayoutWindowLookup({});
-  TLayoutServices::Get().SetSaveDialog({});
   // Each window deletes its layout, which leaves the display first.
   const std::vector<TZLayoutMDI*> windows = windows_;
   windows_.clear();
@@ -412,7 +405,7 @@ bool TZControl::CloseLayoutWindow(TZLayoutMDI* window) {
 }
 
 bool TZControl::NewLayout() {
-  auto layout = std::make_unique<TLayout>();
+  auto layout = std::make_unique<TLayout>(Layouts());
   if (const int code = layout->MakeUntitled(); code != 0) {
     application_.ReportError(code);
     return false;
@@ -422,7 +415,7 @@ bool TZControl::NewLayout() {
 }
 
 bool TZControl::OpenLayout() {
-  TLayoutServices& services = TLayoutServices::Get();
+  TLayoutContext& services = Layouts();
   KZFileDialog::Request request;
   request.mode = KZFileDialog::kOpen;
   request.folder = FolderOf(services.LastUsedPath());
@@ -442,7 +435,7 @@ bool TZControl::OpenLayoutFile(const KString& path, ErrorReport report) {
       return true;
     }
   }
-  auto layout = std::make_unique<TLayout>();
+  auto layout = std::make_unique<TLayout>(Layouts());
   KFile file(path);
   if (const int code = layout->Load(file, TLayout::kLoadContent); code != 0) {
     if (report == kUnattended)
@@ -457,7 +450,7 @@ bool TZControl::OpenLayoutFile(const KString& path, ErrorReport report) {
 
 void TZControl::RestoreOpenLayouts() {
   if (!restoreOpen_ || !(restoreOpen_->Value() & 1) || !openLayouts_) return;
-  TLayoutServices& services = TLayoutServices::Get();
+  TLayoutContext& services = Layouts();
   services.SetRestoring(true);
   for (int n = 1; n <= kMaxRestored; ++n) {
     KString name;

@@ -18,6 +18,7 @@ class KZMenuBar;
 class QMenu;
 class TLayout;
 class TSourceCommand;
+class TLayoutContext;
 class TZApplication;
 class TZLayoutMDI;
 class QTimer;
@@ -152,6 +153,10 @@ class TZControl : public KZControl {
   void OptionsDialog();
   void OtherSettings();
   void AskNewProfile();
+
+  // The context the layouts of the run share; the application makes it
+  // before the main window.
+  TLayoutContext& Layouts() const;
 
   TZApplication& application_;
   KRInt* layoutDrawDelay_ = nullptr;

@@ -16,8 +16,9 @@
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
+#include "layout/t_display_host.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_text_object.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_3d_sport_font.h"
@@ -62,10 +63,10 @@ Fonts& SharedFonts() {
 
 TTextObject* AddText(TLayout& layout, int x, int y, int width, const char* font, int size,
                      const char* text) {
-  auto* object = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  auto* object = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   K3DFontInfo info;
-  info.SetFont(KString(font));
-  info.SetSize(size);
+  info.SetFont(KString(font), layout.Context().Fonts());
+  info.SetSize(size, layout.Context().Fonts());
   object->SetFont(info);
   object->SetPosition(x, y);
   object->SetSize(width, size);
@@ -77,8 +78,12 @@ TTextObject* AddText(TLayout& layout, int x, int y, int width, const char* font,
 // A results page: 20 rows of name and time, half in each font.
 struct Page {
   explicit Page(int width = kWidth, int height = kHeight)
-      : surface(width, height), display(settings, surface) {
-    SharedFonts();
+      : surface(width, height), display(settings, surface), layout(context) {
+    K3DFonts& fonts = SharedFonts().fonts;
+    display.SetFonts(&fonts);
+    context.SetFonts(&fonts);
+    host.SetDisplay(&display);
+    context.SetHost(&host);
     layout.SetBackground(KColor::Palette(7));
     for (int row = 0; row < 20; ++row) {
       const char* font = row % 2 == 0 ? "Board" : "";
@@ -91,6 +96,8 @@ struct Page {
   KRegistry settings{KDefaultSettings::Table()};
   KMemorySurface surface;
   TDisplay display;
+  TDisplayHost host;
+  TLayoutContext context;
   TLayout layout;
   std::vector<TTextObject*> objects;
 };
@@ -137,12 +144,13 @@ void RunningClock(benchmark::State& state, const char* font) {
   KRegistry settings{KDefaultSettings::Table()};
   KMemorySurface surface(kWidth, kHeight);
   TDisplay display(settings, surface);
-  SharedFonts();
-  TLayoutServices& services = TLayoutServices::Get();
-  services.SetRedrawObserver([&display](TLayout& shown, TLayoutObject&, const KRect& area) {
-    display.RedrawObject(&shown, area);
-  });
-  TLayout layout;
+  K3DFonts& fonts = SharedFonts().fonts;
+  display.SetFonts(&fonts);
+  TDisplayHost host(&display);
+  TLayoutContext context;
+  context.SetFonts(&fonts);
+  context.SetHost(&host);
+  TLayout layout(context);
   std::vector<TTextObject*> lanes;
   for (int lane = 0; lane < 10; ++lane) {
     AddText(layout, 40, 40 + lane * 100, 1200, font, 52, "Lane swimmer name");
@@ -161,7 +169,7 @@ void RunningClock(benchmark::State& state, const char* font) {
       lanes[static_cast<size_t>(lane)]->SetValue(&field);
     }
   }
-  services.SetRedrawObserver({});
+  display.SetLayout(nullptr, -1);
   state.SetLabel("family:frame");
   // At 100 updates a second: the share of one core the clock takes.
   state.counters["core_at_100Hz"] =

@@ -30,9 +30,10 @@
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
+#include "layout/t_display_host.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_feed.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "ports/k_command_server.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_memory_surface.h"
@@ -176,17 +177,18 @@ void BM_PipelineUpdate(benchmark::State& state) {
   if (!home.Ok()) return state.SkipWithError("telvane-cli could not build the board");
   KRegistry registry(KDefaultSettings::Table());
   K3DFonts fonts(&registry, KString(home.Home().string()));
-  TLayoutServices& services = TLayoutServices::Get();
-  services.ReadSettings(registry, KString(home.Home().string()));
-  TLayout layout;
+  TDisplayHost host;
+  TLayoutContext context;
+  context.SetFonts(&fonts);
+  context.SetHost(&host);
+  context.ReadSettings(registry, KString(home.Home().string()));
+  TLayout layout(context);
   KFile file{KString(home.Layout())};
   if (layout.Load(file, TLayout::kLoadContent) != 0) return state.SkipWithError("board unreadable");
   CountingSurface surface(kWidth, kHeight);
   TDisplay display(registry, surface);
-  services.SetRedrawObserver(
-      [&display](TLayout& shown, TLayoutObject&, const KRect& area) {
-        display.RedrawObject(&shown, area);
-      });
+  display.SetFonts(&fonts);
+  host.SetDisplay(&display);
   TLayoutFeed source(layout, KString("Lanes"));
   std::string error;
   if (!source.LoadScript(home.Script(), 4096, error)) return state.SkipWithError(error.c_str());
@@ -206,9 +208,7 @@ void BM_PipelineUpdate(benchmark::State& state) {
     state.SetIterationTime(static_cast<double>(end.tv_sec - start.tv_sec) +
                            static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9);
   }
-  services.SetRedrawObserver({});
   display.SetLayout(nullptr, -1);
-  services.Reset();
   const double updates = static_cast<double>(state.iterations());
   state.counters["pixels_per_update"] = static_cast<double>(surface.copied) / updates;
   state.counters["blocks_per_update"] = static_cast<double>(surface.blocks) / updates;

@@ -66,10 +66,10 @@ bool Copy(const uint32_t* pixels, const KRect& rect, void* user) {
   return true;
 }
 
-K3DFontInfo Info(const KString& font, int mode) {
+K3DFontInfo Info(const K3DFont& font, int mode) {
   K3DFontInfo info;
-  info.SetFont(font);
-  info.SetSize(kSize);
+  info.SetFont(font.Name(), font.Fonts());
+  info.SetSize(kSize, font.Fonts());
   info.SetFaceColor(KColor::Palette(1));
   info.SetBorderColor(KColor::Palette(4));
   info.SetShadowColor(KColor::Palette(4));
@@ -85,7 +85,7 @@ void DrawBlocks(benchmark::State& state, K3DFont* font, int mode, const char* la
     state.SkipWithError("font missing");
     return;
   }
-  const K3DFontInfo info = Info(font->Name(), mode);
+  const K3DFontInfo info = Info(*font, mode);
   Canvas canvas;
   for (auto _ : state) {
     // Full-string mode makes one block of the whole text; count its characters.
@@ -122,7 +122,7 @@ void ClockText(int hundredths, KString& text) {
 
 void RunningClock(benchmark::State& state, bool optimized, const char* label) {
   K3DSystemFont* font = Shared().system;
-  const K3DFontInfo info = Info(font->Name(), 0);
+  const K3DFontInfo info = Info(*font, 0);
   K3DFontOptimize record;
   Canvas canvas;
   int hundredths = 8345;  // 1:23.45

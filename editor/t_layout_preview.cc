@@ -7,6 +7,7 @@
 #include "config/k_registry.h"
 #include "editor/t_layout_editor_settings.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_context.h"
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
 
@@ -36,6 +37,7 @@ void TLayoutPreview::Render(TLayout& layout, const KPoint& area,
   KMemorySurface surface(areaWidth, areaHeight);
   {
     TDisplay display(*settings_, surface);
+    display.SetFonts(layout.Context().Fonts());
     display.SetLayout(&layout, -1);
     display.Redraw();
     display.SetLayout(nullptr, -1);

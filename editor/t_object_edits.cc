@@ -36,8 +36,8 @@ bool TTextEdits::ChangesFont() const {
 void TTextEdits::ApplyTo(TTextObject& object) const {
   if (ChangesFont()) {
     K3DFontInfo info = object.Font();
-    if (font) info.SetFont(*font);
-    if (size) info.SetSize(*size);
+    if (font) info.SetFont(*font, object.Fonts());
+    if (size) info.SetSize(*size, object.Fonts());
     if (width) info.SetWidth(*width);
     if (shrinkToFit) info.SetShrinkToFit(*shrinkToFit);
     if (shrinkLimit) info.SetShrinkLimit(*shrinkLimit);

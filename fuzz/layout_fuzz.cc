@@ -9,6 +9,7 @@
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
 #include "layout/t_layout.h"
+#include "layout/t_layout_context.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
@@ -33,13 +34,14 @@ KRegistry& Settings() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The installed families, so that text objects draw real glyphs.
   static K3DFonts* fonts = new K3DFonts(&Settings(), KString("."));
-  (void)fonts;
-  TLayout layout;
+  TLayoutContext context;
+  context.SetFonts(fonts);
+  TLayout layout(context);
   KMemoryStream input(data, size);
   if (layout.LoadContent(input) != 0) return 0;
   KMemoryStream first;
   layout.StoreContent(first);
-  TLayout again;
+  TLayout again(context);
   KMemoryStream reread(first.Bytes());
   if (again.LoadContent(reread) != 0) __builtin_trap();
   KMemoryStream second;
@@ -48,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   KMemorySurface surface(64, 48);
   TDisplay display(Settings(), surface);
+  display.SetFonts(fonts);
   display.SetLayout(&layout, -1);
   display.Redraw();
   display.SetLayout(nullptr, -1);

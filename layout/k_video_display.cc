@@ -9,7 +9,7 @@
 #include "base/k_file.h"
 #include "base/k_number.h"
 #include "base/k_x.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_bitmap.h"
 #include "render/k_bitmaps.h"
@@ -215,7 +215,7 @@ uint32_t KVideoDisplay::ShownPixelAt(int x, int y) const {
 }
 
 bool KVideoDisplay::Feed(std::u16string_view text) {
-  if (!HasCanvas() || K3DFonts::Instance() == nullptr || !EnsurePixels()) return false;
+  if (!HasCanvas() || Fonts() == nullptr || !EnsurePixels()) return false;
   for (const char16_t ch : text) PutChar(ch);
   return true;
 }
@@ -259,12 +259,16 @@ void KVideoDisplay::Execute() {
   }
 }
 
+K3DFonts* KVideoDisplay::Fonts() const {
+  return context_ != nullptr ? context_->Fonts() : nullptr;
+}
+
 void KVideoDisplay::Reset() {
   window_ = Window{};
   layoutBackground_ = KColor::Palette(4);
   TextInfo text;
-  text.font.SetFont(KString(u"Arial"));
-  text.font.SetSize(cellHeight_);
+  text.font.SetFont(KString(u"Arial"), Fonts());
+  text.font.SetSize(cellHeight_, Fonts());
   text.font.SetWidth(100);
   text.font.SetShrinkToFit(false);
   text.font.SetShrinkLimit(100);
@@ -396,10 +400,10 @@ bool KVideoDisplay::PlaceGlyph(const uint32_t* pixels, const KRect& block, void*
 
 void KVideoDisplay::DrawText(const KRect& rect, const KString& text, const TextInfo& setup,
                              TextOptimize* slot) {
-  K3DFonts* fonts = K3DFonts::Instance();
+  K3DFonts* fonts = Fonts();
   if (fonts == nullptr) return;
   K3DFontInfo font = setup.font;
-  font.SetSize(rect.Height());
+  font.SetSize(rect.Height(), fonts);
   // Transparent parts of the text take the board's background.
   if (font.FaceColor().IsTransparent()) font.SetFaceColor(layoutBackground_);
   if (font.BorderColor().IsTransparent()) font.SetBorderColor(layoutBackground_);
@@ -454,12 +458,12 @@ void KVideoDisplay::DrawImage(const KRect& rect, const KString& file, const Imag
   const KBitmap* image = nullptr;
   KString path;
   // The name comes from the feed: it is read inside the home only.
-  if (file.Length() > 4 &&
-      TLayoutServices::Get().FeedPicturePath(file, KString(), path, refusedPicture_)) {
+  if (file.Length() > 4 && context_ != nullptr &&
+      context_->FeedPicturePath(file, KString(), path, refusedPicture_)) {
     KBufferedFile in(path, kImageBufferBytes);
     try {
       frames = std::make_unique<KBitmaps>(KBitmap::kDisplayFormat, KBitmap::kHeap,
-                                          TLayoutServices::Get().Settings());
+                                          context_->Settings());
       in.Open(KFile::kRead, KFile::kOpenExisting);
       frames->Load(in);
       in.Close();
@@ -468,7 +472,7 @@ void KVideoDisplay::DrawImage(const KRect& rect, const KString& file, const Imag
         image = first;
     } catch (const KX&) {
       if (in.OpenFailure() == KFile::kNotRegularFile)
-        TLayoutServices::LogUnreadablePicture(path, refusedPicture_);
+        TLayoutContext::LogUnreadablePicture(path, refusedPicture_);
       image = nullptr;
     } catch (const std::bad_alloc&) {
       image = nullptr;
@@ -617,14 +621,14 @@ void KVideoDisplay::TextOptimizeCommand(const KString& argument) {
 }
 
 void KVideoDisplay::FontName(const KString& argument) {
-  const K3DFonts* fonts = K3DFonts::Instance();
-  if (fonts != nullptr && fonts->Find(argument) != nullptr) Text().font.SetFont(argument);
+  const K3DFonts* fonts = Fonts();
+  if (fonts != nullptr && fonts->Find(argument) != nullptr) Text().font.SetFont(argument, fonts);
 }
 
 void KVideoDisplay::FontSize(const KString& argument) {
   Arguments in(argument);
   int32_t size = 0;
-  if (in.Number(size) == Arguments::kRead) Text().font.SetSize(size);
+  if (in.Number(size) == Arguments::kRead) Text().font.SetSize(size, Fonts());
 }
 
 void KVideoDisplay::FontWidth(const KString& argument) {

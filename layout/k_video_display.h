@@ -11,7 +11,9 @@
 #include "render/k_3d_font_info.h"
 #include "render/k_3d_font_optimize.h"
 
+class K3DFonts;
 class KBitmap;
+class TLayoutContext;
 
 // The interpreter of the video display command stream and the canvas it
 // draws on. A command is DC2, name, "=", argument, DC4; the sender lays a
@@ -84,6 +86,9 @@ class KVideoDisplay {
   bool HasCanvas() const { return width_ > 0; }
   // False without a canvas or without a font list; otherwise every
   // character goes through PutChar.
+  // Where fonts and pictures named by the feed come from; with none (null,
+  // the start) nothing is drawn and no picture is read.
+  void SetContext(const TLayoutContext* context) { context_ = context; }
   bool Feed(std::u16string_view text);
   bool Feed(const KString& text) { return Feed(text.View()); }
   void PutChar(char16_t ch);
@@ -210,7 +215,10 @@ class KVideoDisplay {
   bool lastTextReused_ = false;
   // The last picture the log was told about, so a stream that repeats a
   // refused name does not flood the log.
+  K3DFonts* Fonts() const;
+
   KString refusedPicture_;
+  const TLayoutContext* context_ = nullptr;
 
   ImageInfo baseImage_;
   ImageInfo tempImage_;

@@ -12,7 +12,7 @@
 #include "base/k_x.h"
 #include "layout/layout_message.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_bitmap.h"
 #include "render/k_bitmaps.h"
@@ -82,7 +82,7 @@ bool TBitmapObject::FieldLabel(KString& out) const {
 }
 
 void TBitmapObject::TypeInfo(KString& out) const {
-  out.Append(TLayoutServices::Get().Info().bitmap);
+  out.Append(InfoTexts().bitmap);
 }
 
 KPoint TBitmapObject::RuleSize(int width, int height) const {
@@ -162,13 +162,14 @@ KString TBitmapObject::PicturePath() const {
     // A dynamic name is made from a feed's value, which must not reach
     // files outside the object's folder.
     KString path;
-    if (!TLayoutServices::Get().FeedPicturePath(name, directory_, path, refusedPicture_))
+    const TLayoutContext* context = Context();
+    if (context == nullptr || !context->FeedPicturePath(name, directory_, path, refusedPicture_))
       path.Clear();
     return path;
   }
   if (KFile::IsAbsolutePath(name)) return name;
-  KString path =
-      IsDynamic() && !directory_.IsEmpty() ? directory_ : TLayoutServices::Get().ProgramDirectory();
+  const TLayoutContext* context = Context();
+  KString path = context != nullptr ? context->ProgramDirectory() : KString();
   KFile::NormalizeSeparators(path);
   if (!path.IsEmpty() && path.Last() != u'/') path.Append(u'/');
   path.Append(name);
@@ -191,8 +192,9 @@ bool TBitmapObject::LoadPicture(bool force) {
   if (file_.IsEmpty() || path.IsEmpty()) return true;
   KBufferedFile in(path, kFileBufferBytes);
   try {
+    const TLayoutContext* context = Context();
     auto frames = std::make_unique<KBitmaps>(KBitmap::kDisplayFormat, KBitmap::kHeap,
-                                             TLayoutServices::Get().Settings());
+                                             context != nullptr ? context->Settings() : nullptr);
     in.Open(KFile::kRead, KFile::kOpenExisting);
     frames->Load(in);
     in.Close();
@@ -210,7 +212,7 @@ bool TBitmapObject::LoadPicture(bool force) {
     // A missing or damaged file shows nothing, without a message; a FIFO
     // or a device named as a picture is worth one line in the log.
     if (in.OpenFailure() == KFile::kNotRegularFile)
-      TLayoutServices::LogUnreadablePicture(path, refusedPicture_);
+      TLayoutContext::LogUnreadablePicture(path, refusedPicture_);
     FreePicture();
   } catch (const std::bad_alloc&) {
     FreePicture();
@@ -265,12 +267,14 @@ void TBitmapObject::AnimationStep() {
   }
   const int limit = bitmaps_->LoopCount();
   if (limit > 0 && loopsDone_ >= limit) return;
-  const TLayoutServices& services = TLayoutServices::Get();
-  const uint32_t now = services.Now();
+  const TLayoutContext* context = Context();
+  const uint32_t now = Now();
   if (nextFrameTime_ == 0) {
     const int64_t speed = speed_ == 0 ? 1 : std::abs(int64_t{speed_});
     int64_t delay = int64_t{currentFrame_->Delay()} * 100 / speed;
-    delay = std::max<int64_t>({delay, services.MinAnimDelayMs(), kFloorFrameDelayMs});
+    const int shortest =
+        context != nullptr ? context->MinAnimDelayMs() : TLayoutContext::kDefaultMinAnimDelayMs;
+    delay = std::max<int64_t>({delay, shortest, kFloorFrameDelayMs});
     delay = std::min<int64_t>(delay, std::numeric_limits<int32_t>::max());
     nextFrameTime_ = now + static_cast<uint32_t>(delay);
     if (nextFrameTime_ == 0) nextFrameTime_ = 1;

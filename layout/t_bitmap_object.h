@@ -69,7 +69,7 @@ class TBitmapObject : public TLayoutObject {
   uint32_t NextFrameTime() const { return nextFrameTime_; }
   int LoopsDone() const { return loopsDone_; }
   // The full path the file is read from; empty when a dynamic name would
-  // leave its folder (see TLayoutServices::FeedPicturePath).
+  // leave its folder (see TLayoutContext::FeedPicturePath).
   KString PicturePath() const;
 
   // One flag for all bitmap objects: set while the editor drags a size, so

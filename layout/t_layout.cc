@@ -17,7 +17,7 @@
 #include "base/k_x.h"
 #include "config/k_atomic_save.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_trigger.h"
 #include "layout/t_wait_cursor_scope.h"
 #include "sources/t_definition_index.h"
@@ -49,14 +49,14 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-TLayout::TLayout() : state_(std::make_unique<TLayoutState>()) {
-  TLayoutServices::Get().Register(this);
+TLayout::TLayout(TLayoutContext& context)
+    : context_(context), state_(std::make_unique<TLayoutState>()) {
+  context_.Register(this);
 }
 
 TLayout::~TLayout() {
-  TLayoutServices& services = TLayoutServices::Get();
-  services.Closing(*this);
-  services.Unregister(this);
+  context_.Host().LayoutClosing(*this);
+  context_.Unregister(this);
 }
 
 KMessageObject* TLayout::FindById(int32_t id) {
@@ -71,7 +71,7 @@ void TLayout::OnMessage(LayoutMessage& message) {
   // A close without an open must not leave the layout deaf for good.
   if ((message.code & LayoutMessage::kEndUpdate) && updateDepth_ > 0) --updateDepth_;
   if (updateDepth_ > 0 || message.Kind() == 0) return;
-  lastChange_ = TLayoutServices::Get().Now();
+  lastChange_ = context_.Now();
   ++changeCount_;
   if (!(message.code & LayoutMessage::kNotModified)) modified_ = true;
   if (!(message.code & LayoutMessage::kNoSnapshot)) snapshotPending_ = true;
@@ -79,7 +79,7 @@ void TLayout::OnMessage(LayoutMessage& message) {
 }
 
 void TLayout::PacketComplete(TSource& /*source*/, TFields& definition) {
-  TSources* sources = TLayoutServices::Get().Sources();
+  TSources* sources = context_.Sources();
   OnPacket(definition, sources ? sources->Definitions().IndexOf(definition) : -1);
 }
 
@@ -112,7 +112,7 @@ bool TLayout::IsSourceSelected(int index) const {
 }
 
 TLayoutObject* TLayout::NewObject(int kind) {
-  const TLayoutObject* prototype = TLayoutServices::Get().Prototype(kind);
+  const TLayoutObject* prototype = context_.Prototype(kind);
   return prototype ? AddObject(*prototype) : nullptr;
 }
 
@@ -170,7 +170,7 @@ void TLayout::TickObjects() {
 }
 
 int TLayout::MillisecondsToNextTick() const {
-  const uint32_t now = TLayoutServices::Get().Now();
+  const uint32_t now = context_.Now();
   int next = -1;
   for (KListItem* item : state_->objects.Items()) {
     const TLayoutObject* object = AsObject(item);
@@ -211,7 +211,7 @@ void TLayout::RedrawObject(TLayoutObject& object) {
 void TLayout::RedrawObject(TLayoutObject& object, const KRect& area) {
   if (loading_) return;
   ++redrawCount_;
-  TLayoutServices::Get().Redraw(*this, object, area);
+  context_.Host().RedrawObject(*this, object, area);
 }
 
 std::unique_ptr<TLayoutState> TLayout::Snapshot() const {
@@ -228,7 +228,7 @@ std::unique_ptr<TLayoutState> TLayout::Snapshot() const {
 
 std::unique_ptr<TLayoutState> TLayout::ReplaceState(std::unique_ptr<TLayoutState> state) {
   if (!state) return nullptr;
-  TWaitCursorScope wait;
+  TWaitCursorScope wait(context_.Host());
   Notify(LayoutMessage::kStateReplacing);
   state_.swap(state);
   Notify(LayoutMessage::kStateReplaced);
@@ -268,19 +268,18 @@ bool TLayout::DesignSize(KPoint& out) const {
 bool TLayout::AutoResize() {
   KPoint design;
   KPoint display;
-  if (!DesignSize(design) || !TLayoutServices::Get().GetDisplaySize(display)) return false;
+  if (!DesignSize(design) || !context_.Host().DisplaySize(display)) return false;
   return Rescale(design, display);
 }
 
 int TLayout::MakeUntitled() {
   if (!state_) return kErrorMemory;
-  TLayoutServices& services = TLayoutServices::Get();
-  KFile file(services.LastUsedPath());
+  KFile file(context_.LastUsedPath());
   file.SetExtension(KString(u"tln"));
   do {
-    KString name = services.DefaultName();
+    KString name = context_.DefaultName();
     name.Append(u' ');
-    name.AppendInt(services.NextUntitledNumber());
+    name.AppendInt(context_.NextUntitledNumber());
     file.SetName(name, true);
   } while (file.Exists());
   file_.SetPath(file.Path());
@@ -291,7 +290,7 @@ int TLayout::MakeUntitled() {
 int TLayout::Load(KFile& file, int flags) {
   if (!state_) return kErrorMemory;
   {
-    TWaitCursorScope wait;
+    TWaitCursorScope wait(context_.Host());
     KBufferedFile in(file.Path(), 4096);
     try {
       in.Open(KFile::kRead, KFile::kOpenExisting);
@@ -311,32 +310,29 @@ int TLayout::Load(KFile& file, int flags) {
     }
     file_.SetPath(file.Path());
   }
-  const TLayoutServices& services = TLayoutServices::Get();
-  const int mode = services.AutoResizeMode();
-  if (((mode & 1) && services.Restoring()) || ((mode & 2) && !services.Restoring())) AutoResize();
+  const int mode = context_.AutoResizeMode();
+  if (((mode & 1) && context_.Restoring()) || ((mode & 2) && !context_.Restoring())) AutoResize();
   return 0;
 }
 
 int TLayout::Save(int flags) {
   if (!(flags & kSave)) return 0;
   if (!state_) return kErrorMemory;
-  TLayoutServices& services = TLayoutServices::Get();
   KFile target;
   target.CopyPathFrom(file_);
   if (untitled_ || (flags & kSaveAs)) {
-    const TLayoutServices::SaveDialog& dialog = services.GetSaveDialog();
     KString chosen = target.Path();
-    if (!dialog || !dialog(chosen)) return kErrorCancelled;
+    if (!context_.Host().ChooseSavePath(chosen)) return kErrorCancelled;
     target.SetPath(chosen);
     target.SetExtension(KString(u"tln"));
-    services.SetLastUsedPath(target.Path());
+    context_.SetLastUsedPath(target.Path());
   }
   return SaveTo(target.Path());
 }
 
 int TLayout::SaveTo(const KString& path) {
   if (!state_) return kErrorMemory;
-  TWaitCursorScope wait;
+  TWaitCursorScope wait(context_.Host());
   try {
     WriteFile(path);
   } catch (const KX& error) {
@@ -410,10 +406,9 @@ void TLayout::ReadRecord(KStream& stream, TLayoutState& state, int32_t& counter,
   if (version < kOldestVersion || version > kVersion) throw KXPersistent(KErrors::kFileVersion);
   counter = stream.ReadInt32();
   reserved = stream.ReadInt32();
-  TLayoutServices& services = TLayoutServices::Get();
   KRecord::LoadList(state.objects, stream,
                     KRecord::NamedFactory([&](const KString& name) -> KListItem* {
-                      const TLayoutObject* prototype = services.FindPrototype(name);
+                      const TLayoutObject* prototype = context_.FindPrototype(name);
                       return prototype ? prototype->Clone(this, -1).release() : nullptr;
                     }));
   if (version == 0x30003) return;

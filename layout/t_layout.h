@@ -14,6 +14,7 @@
 class KStream;
 class TDisplay;
 class TFields;
+class TLayoutContext;
 class TLayoutObject;
 class TTrigger;
 
@@ -30,8 +31,11 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
   enum SaveFlags : int { kSave = 1, kSaveAs = 2 };
   enum LoadFlags : int { kLoadContent = 1 };
 
-  TLayout();
+  // `context` must outlive the layout.
+  explicit TLayout(TLayoutContext& context);
   ~TLayout() override;
+
+  TLayoutContext& Context() const { return context_; }
 
   // KMessageObject: the object with that id (the layout's own id field is
   // its id counter).
@@ -60,7 +64,7 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
   int SourceMode() const { return state_->sourceMode; }
   uint32_t SourceMask() const { return state_->sourceMask; }
 
-  // A clone of prototype `kind` (TLayoutServices::Kind) in front of all others.
+  // A clone of prototype `kind` (TLayoutContext::Kind) in front of all others.
   TLayoutObject* NewObject(int kind);
   TLayoutObject* AddObject(const TLayoutObject& prototype);
   bool DeleteObject(TLayoutObject* object);
@@ -133,6 +137,7 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
                   int32_t& version);
   void WriteFile(const KString& path) const;
 
+  TLayoutContext& context_;
   int32_t reserved_ = 0;
   std::unique_ptr<TLayoutState> state_;
   KFile file_;

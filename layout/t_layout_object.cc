@@ -7,11 +7,12 @@
 #include "base/k_stream.h"
 #include "base/k_x.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "layout/t_object_editor.h"
 #include "layout/t_object_editor_window.h"
 #include "layout/t_trigger.h"
+#include "ports/k_periodic_task.h"
 #include "sources/t_field.h"
 #include "sources/t_fields.h"
 
@@ -67,7 +68,7 @@ bool TLayoutObject::FieldLabel(KString& out) const {
 }
 
 void TLayoutObject::Info(KString& out) const {
-  const TLayoutServices::InfoTexts& texts = TLayoutServices::Get().Info();
+  const TLayoutContext::InfoTexts& texts = InfoTexts();
   out.Append(IsDynamic() ? texts.dynamicText : texts.staticText);
   out.Append(u" | ");
   TypeInfo(out);
@@ -194,7 +195,7 @@ void TLayoutObject::OnTrigger(const TTrigger& trigger) {
   const bool on = trigger.Action() == TTrigger::kOn ||
                   (trigger.Action() == TTrigger::kToggle && triggerDeadline_ == 0);
   if (on && triggerTime_ > 0) {
-    triggerDeadline_ = TLayoutServices::Get().Now() + static_cast<uint32_t>(triggerTime_);
+    triggerDeadline_ = Now() + static_cast<uint32_t>(triggerTime_);
     if (triggerDeadline_ == 0) triggerDeadline_ = 1;
   } else {
     triggerDeadline_ = on ? 1 : 0;
@@ -207,7 +208,7 @@ void TLayoutObject::UpdateTriggerState() {
   if (!triggerName_.IsEmpty()) {
     // The tick count wraps every 49 days; the difference stays right across it.
     if (triggerTime_ > 0 && triggerDeadline_ != 0 &&
-        static_cast<int32_t>(TLayoutServices::Get().Now() - triggerDeadline_) >= 0) {
+        static_cast<int32_t>(Now() - triggerDeadline_) >= 0) {
       triggerDeadline_ = 0;
     }
     visible = triggerDeadline_ != 0;
@@ -286,6 +287,27 @@ void TLayoutObject::Rescale(const KPoint& from, const KPoint& to) {
 
 TLayout* TLayoutObject::Layout() const {
   return dynamic_cast<TLayout*>(Parent());
+}
+
+TLayoutContext* TLayoutObject::Context() const {
+  const TLayout* layout = Layout();
+  return layout != nullptr ? &layout->Context() : nullptr;
+}
+
+K3DFonts* TLayoutObject::Fonts() const {
+  const TLayoutContext* context = Context();
+  return context != nullptr ? context->Fonts() : nullptr;
+}
+
+uint32_t TLayoutObject::Now() const {
+  const TLayoutContext* context = Context();
+  return context != nullptr ? context->Now() : static_cast<uint32_t>(KPeriodicTask::TickCount());
+}
+
+const TLayoutContext::InfoTexts& TLayoutObject::InfoTexts() const {
+  static const TLayoutContext::InfoTexts kBuiltIn;
+  const TLayoutContext* context = Context();
+  return context != nullptr ? context->Info() : kBuiltIn;
 }
 
 KRect TLayoutObject::Rect() const {

@@ -7,7 +7,9 @@
 #include "base/k_rect.h"
 #include "base/k_string.h"
 #include "layout/k_message_object.h"
+#include "layout/t_layout_context.h"
 
+class K3DFonts;
 class KStream;
 class TDisplay;
 class TField;
@@ -98,6 +100,15 @@ class TLayoutObject : public KMessageObject, public KListItem {
   bool IsVisible() const { return visible_ != 0; }
 
   TLayout* Layout() const;
+  // What the object's layout shares with the others of its run; null for a
+  // prototype or an object on no layout.
+  TLayoutContext* Context() const;
+  // The fonts of that context; null off a layout (no text is measured).
+  K3DFonts* Fonts() const;
+  // The context's clock, or the system tick count off a layout.
+  uint32_t Now() const;
+  // The context's labels of the info line, or the built-in ones.
+  const TLayoutContext::InfoTexts& InfoTexts() const;
   uint32_t Flags() const { return flags_; }
   bool IsDynamic() const { return (flags_ & kDynamic) != 0; }
   bool HasLocalOverride() const { return (flags_ & kLocalOverride) != 0; }

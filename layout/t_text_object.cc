@@ -6,7 +6,7 @@
 #include "base/k_stream.h"
 #include "base/k_x.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_3d_fonts.h"
 #include "render/t_display.h"
@@ -46,7 +46,7 @@ bool TTextObject::FieldLabel(KString& out) const {
 }
 
 void TTextObject::TypeInfo(KString& out) const {
-  out.Append(TLayoutServices::Get().Info().text);
+  out.Append(InfoTexts().text);
 }
 
 bool TTextObject::SetSize(int width, int /*height*/) {
@@ -71,7 +71,7 @@ void TTextObject::SetValue(const TField* field) {
 }
 
 bool TTextObject::ChangedArea(const KString& before, const KString& after, KRect& area) const {
-  K3DFonts* fonts = K3DFonts::Instance();
+  K3DFonts* fonts = Fonts();
   K3DFont* font = fonts != nullptr ? fonts->Find(font_.Font()) : nullptr;
   if (font == nullptr || lines_ != 1 || before.Length() != after.Length() || before.IsEmpty() ||
       font->UseFullString(before, font_) || font->UseFullString(after, font_)) {
@@ -143,7 +143,7 @@ const KString& TTextObject::DisplayText() const {
 void TTextObject::Rescale(const KPoint& from, const KPoint& to) {
   if (from.y > 0) {
     const int before = font_.Size();
-    font_.SetSize(static_cast<int>(int64_t{before} * to.y / from.y));
+    font_.SetSize(static_cast<int>(int64_t{before} * to.y / from.y), Fonts());
     if (font_.Size() != before) Changed();
   }
   TLayoutObject::Rescale(from, to);

@@ -4,7 +4,7 @@
 #include "base/k_x.h"
 #include "layout/layout_message.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_bitmap.h"
 #include "render/t_display.h"
@@ -43,6 +43,7 @@ void TVideoDisplayObject::SetLiveResize(bool on) {
 
 void TVideoDisplayObject::SetValue(const TField* field) {
   if (field == nullptr) return;
+  display_.SetContext(Context());
   display_.Feed(field->Value());
   if (display_.TakeFlush()) RequestRedraw();
 }
@@ -83,7 +84,7 @@ std::unique_ptr<TObjectDialog> TVideoDisplayObject::CreatePropertiesDialog(
 }
 
 void TVideoDisplayObject::TypeInfo(KString& out) const {
-  out.Append(TLayoutServices::Get().Info().videoDisplay);
+  out.Append(InfoTexts().videoDisplay);
 }
 
 bool TVideoDisplayObject::SetRotation(int rotation) {

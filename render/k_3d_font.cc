@@ -66,7 +66,7 @@ bool K3DFont::CachedGlyph(char16_t character, const K3DFontInfo& info,
 }
 
 K3DFonts* K3DFont::Fonts() const {
-  return owner_ != nullptr ? owner_ : K3DFonts::Instance();
+  return owner_;
 }
 
 bool K3DFont::UseFullString(const KString& text, const K3DFontInfo& info) {

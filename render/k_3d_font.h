@@ -63,7 +63,7 @@ class K3DFont : public KListItem {
     return false;
   }
 
-  // The list this font belongs to, else the process-wide one (may be null).
+  // The list this font belongs to; null until it is appended to one.
   K3DFonts* Fonts() const;
 
  private:

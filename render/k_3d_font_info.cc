@@ -8,29 +8,30 @@
 
 namespace {
 
-const K3DFont* FindFont(const KString& name) {
-  const K3DFonts* fonts = K3DFonts::Instance();
+const K3DFont* FindFont(const K3DFonts* fonts, const KString& name) {
   return fonts != nullptr ? fonts->Find(name) : nullptr;
 }
 
 }  // namespace
 
-K3DFontInfo::K3DFontInfo() {
-  const K3DFont* font = FindFont(font_);
+K3DFontInfo::K3DFontInfo() : size_(kFallbackSize) {}
+
+K3DFontInfo::K3DFontInfo(const K3DFonts& fonts) {
+  const K3DFont* font = FindFont(&fonts, font_);
   size_ = font != nullptr ? font->DefaultSize() : kFallbackSize;
 }
 
-void K3DFontInfo::SetFont(const KString& name) {
+void K3DFontInfo::SetFont(const KString& name, const K3DFonts* fonts) {
   charWidthCache_ = -1;
   font_ = name;
-  const K3DFont* font = FindFont(font_);
+  const K3DFont* font = FindFont(fonts, font_);
   if (font != nullptr && !font->IsValidSize(size_)) size_ = font->DefaultSize();
 }
 
-void K3DFontInfo::SetSize(int size) {
+void K3DFontInfo::SetSize(int size, const K3DFonts* fonts) {
   charWidthCache_ = -1;
   size = std::clamp(size, kMinSize, kMaxSize);
-  const K3DFont* font = FindFont(font_);
+  const K3DFont* font = FindFont(fonts, font_);
   if (font != nullptr && !font->IsValidSize(size)) return;
   size_ = size;
 }

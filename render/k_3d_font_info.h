@@ -6,6 +6,8 @@
 #include "base/k_stream.h"
 #include "base/k_string.h"
 
+class K3DFonts;
+
 // How one text is drawn: which font, how big and wide, and the colours of
 // face, border, shadow and background. A value type, copied freely. Every
 // setter drops the character width cache, which fitting fills in again.
@@ -16,10 +18,12 @@ class K3DFontInfo {
   static constexpr int32_t kLegacyTag = 0x30005;  // read as kOldestTag
   static constexpr int kMinSize = 10;
   static constexpr int kMaxSize = 999;
-  // The size of a new description before any font list exists.
+  // The size of a new description made without a font list.
   static constexpr int kFallbackSize = 34;
 
   K3DFontInfo();
+  // The unnamed font of `fonts` (the sport font) at its default size.
+  explicit K3DFontInfo(const K3DFonts& fonts);
 
   const KString& Font() const { return font_; }
   int Size() const { return size_; }
@@ -34,10 +38,11 @@ class K3DFontInfo {
   int ShadowSizeOverride() const { return shadowSize_; }
   int TextModeOverride() const { return textMode_; }
 
-  // A font that rejects the current size brings its default size.
-  void SetFont(const KString& name);
-  // Clamped to 10..999; a size the font rejects leaves the old one.
-  void SetSize(int size);
+  // A font of `fonts` that rejects the current size brings its default
+  // size; with no list (null) every size holds.
+  void SetFont(const KString& name, const K3DFonts* fonts);
+  // Clamped to 10..999; a size the font of `fonts` rejects leaves the old one.
+  void SetSize(int size, const K3DFonts* fonts);
   void SetWidth(int percent);  // clamped to 1..200
   void SetShrinkToFit(bool on);
   void SetShrinkLimit(int percent);  // clamped to 0..100

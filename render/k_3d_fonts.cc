@@ -38,7 +38,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 K3DFonts::K3DFonts() {
-  if (instance_ == nullptr) instance_ = this;
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) == 0) library_ = library;
 }
@@ -59,7 +58,6 @@ void K3DFonts::UseSettings(KRGroup& registry) {
 }
 
 K3DFonts::~K3DFonts() {
-  if (instance_ == this) instance_ = nullptr;
   // Faces belong to the rasteriser, so the fonts go first.
   fonts_.DeleteAll();
   if (library_) FT_Done_FreeType(library_);

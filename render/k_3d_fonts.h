@@ -18,7 +18,7 @@ class KRGroup;
 class KRInt;
 struct FT_LibraryRec_;
 
-// The process-wide list of fonts: the sport font first, then the installed
+// The list of fonts of a run: the sport font first, then the installed
 // families by name. It also owns what all fonts share: the glyph buffer the
 // blocks are made in, the rasteriser with its coverage surface, and the
 // live anti-aliasing and text mode settings.
@@ -34,9 +34,6 @@ class K3DFonts {
   K3DFonts(const K3DFonts&) = delete;
   K3DFonts& operator=(const K3DFonts&) = delete;
   ~K3DFonts();
-
-  // The font list of the run, or null before it exists.
-  static K3DFonts* Instance() { return instance_; }
 
   // Makes one more font file known to the family enumeration and matching
   // of this process (before the list is made); false when it is unusable.
@@ -105,6 +102,4 @@ class K3DFonts {
   std::unique_ptr<uint8_t[]> surface_;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
-
-  static inline K3DFonts* instance_ = nullptr;
 };

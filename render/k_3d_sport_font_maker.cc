@@ -28,8 +28,8 @@ bool K3DSportFontMaker::Make(K3DSystemFont& font, int size, std::vector<uint8_t>
     return false;
   }
   K3DFontInfo info;
-  info.SetFont(font.Name());
-  info.SetSize(size);
+  info.SetFont(font.Name(), font.Fonts());
+  info.SetSize(size, font.Fonts());
   // The display's default anti-aliasing (Enable 75).
   const int threshold = K3DColorRamp::ThresholdOf(75);
   uint8_t ramp[256] = {};

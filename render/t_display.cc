@@ -312,7 +312,7 @@ bool PlaceGlyph(const uint32_t* pixels, const KRect& block, void* user) {
 
 void TDisplay::DrawTextBlock(const K3DFontInfo& info, const KRect& rect, const KString& text,
                              int justification, int lines) {
-  K3DFonts* fonts = K3DFonts::Instance();
+  K3DFonts* fonts = fonts_;
   if (lines <= 0 || fonts == nullptr || !drawing_) return;
   const int size = info.Size();
   // In 64 bits: the rectangle comes from a layout file and may reach as far

@@ -12,6 +12,7 @@
 #include "render/t_display_geometry.h"
 
 class K3DFontInfo;
+class K3DFonts;
 class KBitmap;
 class KRGroup;
 
@@ -70,6 +71,9 @@ class TDisplay {
   void DrawTextBlock(const K3DFontInfo& info, const KRect& rect, const KString& text,
                      int justification, int lines);
   bool IsDrawing() const { return drawing_; }
+  // What texts are drawn with; null (the start) draws no text. Must outlive
+  // the display or be replaced first.
+  void SetFonts(K3DFonts* fonts) { fonts_ = fonts; }
   const KRect& Band() const { return band_; }
 
   // The corner logo: 176 × 52 pixels of format 24, or empty for none.
@@ -121,6 +125,7 @@ class TDisplay {
   TDisplaySetting optimize_;
   TDisplayContent* layout_ = nullptr;
   KColor background_ = KColor::Palette(7);
+  K3DFonts* fonts_ = nullptr;
   uint32_t deadline_ = 0;
   bool sleepAfterPass_ = true;
 

@@ -28,7 +28,7 @@
 #include "gui/k_z_input_dialog.h"
 #include "gui/k_z_menu_bar.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_text_object.h"
 #include "sources/t_field_string_processor.h"
 #include "sources/t_fields.h"
@@ -48,10 +48,11 @@ constexpr int kCancel = 128;
 // only while the trigger "Go" is on.
 void WriteLayout(const std::string& path) {
   fs::create_directories(fs::path(path).parent_path());
-  TLayout layout;
-  auto* value = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  TLayoutContext context;
+  TLayout layout(context);
+  auto* value = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   value->SetField(KString("Name"));
-  auto* go = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  auto* go = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   go->SetDynamic(false);
   go->SetText(KString("GO"));
   go->SetTrigger(KString("Go"));
@@ -111,7 +112,6 @@ class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The untitled counter and the last folder are the run's; each test is one run.
-    TLayoutServices::Get().Reset();
     for (const char* name : {"A", "B", "C"}) WriteLayout(home.InHome(std::string(name) + ".tln"));
   }
   void TearDown() override {
@@ -407,7 +407,8 @@ TEST_F(ControlTest, RestoreThreeRecordsAtExitEvenWhenTheExitIsCancelled) {
             std::vector<std::string>{"Exit Telvane|'A' has changed. Save before exiting?"});
   EXPECT_EQ(listAfterCancel, "1=" + home.InHome("A.tln") + ";2=" + home.InHome("C.tln") + ";");
   // The second exit was agreed without saving: A is as it was.
-  TLayout reread;
+  TLayoutContext context;
+  TLayout reread(context);
   KFile file(KString(home.InHome("A.tln").c_str()));
   ASSERT_EQ(reread.Load(file, TLayout::kLoadContent), 0);
   EXPECT_EQ(Object(&reread, 0)->Position().x, 10);
@@ -458,7 +459,7 @@ TEST_F(ControlTest, OpeningAnOpenFileOnlyActivatesItsWindow) {
     EXPECT_EQ(asked.extension.ToUtf8(), "tln");
     EXPECT_TRUE(asked.name.IsEmpty());
     EXPECT_EQ(a.Control()->ActiveLayoutWindow()->Title().ToUtf8(), "C");
-    EXPECT_EQ(TLayoutServices::Get().LastUsedPath().ToUtf8(), home.InHome("C.tln"));
+    EXPECT_EQ(a.LayoutContext()->LastUsedPath().ToUtf8(), home.InHome("C.tln"));
   });
   run.RunAndExitAfter(40);
   EXPECT_EQ(run.AlertTexts(), std::vector<std::string>{"Error opening a file (3002)."});
@@ -487,7 +488,7 @@ TEST_F(ControlTest, ClosePromptSavesOnlyWhenTheOperatorSaysSo) {
     TZLayoutMDI* fresh = control.ActiveLayoutWindow();
     EXPECT_EQ(fresh->Title().ToUtf8(), "Untitled 1");
     EXPECT_EQ(Display(a).Layout(), &fresh->Layout());
-    fresh->Layout().NewObject(TLayoutServices::kText);
+    fresh->Layout().NewObject(TLayoutContext::kText);
     run.answer = kYes;
     KZFileDialog::SetResponder([](const KZFileDialog::Request&, KString&) { return false; });
     EXPECT_FALSE(control.CloseLayoutWindow(fresh));
@@ -498,7 +499,7 @@ TEST_F(ControlTest, ClosePromptSavesOnlyWhenTheOperatorSaysSo) {
       fs::create_directories(home.InHome("sub"));
       return true;
     });
-    fresh->Layout().NewObject(TLayoutServices::kText);
+    fresh->Layout().NewObject(TLayoutContext::kText);
     EXPECT_TRUE(fresh->Save(false));
     EXPECT_EQ(fresh->Title().ToUtf8(), "Heats");
     EXPECT_FALSE(fresh->Layout().IsModified());

@@ -24,7 +24,7 @@
 #include "gui/k_z_menu_bar.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "test_home.h"
 
 namespace {
@@ -36,9 +36,10 @@ constexpr int kCancel = 128;
 
 // A layout of two objects side by side.
 void WriteLayout(const std::string& path) {
-  TLayout layout;
-  layout.NewObject(TLayoutServices::kBitmap)->SetPosition(100, 40);
-  layout.NewObject(TLayoutServices::kBitmap)->SetPosition(400, 40);
+  TLayoutContext context;
+  TLayout layout(context);
+  layout.NewObject(TLayoutContext::kBitmap)->SetPosition(100, 40);
+  layout.NewObject(TLayoutContext::kBitmap)->SetPosition(400, 40);
   ASSERT_EQ(layout.SaveTo(KString(path.c_str())), 0);
 }
 
@@ -56,7 +57,6 @@ TZLayoutObjectWindow* Box(TZLayoutMDI* window, int index) {
 class LayoutMdiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLayoutServices::Get().Reset();
     WriteLayout(home.InHome("A.tln"));
     WriteLayout(home.InHome("B.tln"));
     TestHome::WriteFile(home.InHome("telvane.cfg"),
@@ -288,7 +288,8 @@ TEST_F(LayoutMdiTest, SaveAsCancelledKeepsTheNameAndShowsNoError) {
   });
   run.RunAndExitAfter(40);
   EXPECT_TRUE(run.alerts.empty());
-  TLayout saved;
+  TLayoutContext context;
+  TLayout saved(context);
   KFile file(KString(home.InHome("Edited.tln").c_str()));
   ASSERT_EQ(saved.Load(file, TLayout::kLoadContent), 0);
   EXPECT_EQ(saved.ObjectCount(), 3);

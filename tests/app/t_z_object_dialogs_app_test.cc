@@ -35,7 +35,7 @@
 #include "editor/t_z_text_object_dialog.h"
 #include "gui/k_z_menu_bar.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_text_object.h"
 #include "render/t_display.h"
 #include "test_home.h"

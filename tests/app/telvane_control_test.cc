@@ -23,7 +23,7 @@
 #include "app_run.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "ports/k_command_server.h"
 #include "sources/t_source_command.h"
 #include "test_home.h"
@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 void WriteEmptyLayout(const std::string& path) {
   fs::create_directories(fs::path(path).parent_path());
-  TLayout layout;
+  TLayoutContext context;
+  TLayout layout(context);
   ASSERT_EQ(layout.SaveTo(KString(path.c_str())), 0);
 }
 
@@ -277,7 +278,8 @@ TEST(TelvaneControl, DemoLayoutsMatchTheDemoScriptAndFeed) {
   const std::string profile = TestHome::ReadFile(demo + "telvane.cfg");
   std::vector<std::string> triggers;
   for (const char* name : {"Start", "Results", "Board"}) {
-    TLayout layout;
+    TLayoutContext context;
+    TLayout layout(context);
     KFile file(KString((demo + name + ".tln").c_str()));
     ASSERT_EQ(layout.Load(file, TLayout::kLoadContent), 0) << name;
     int dynamic = 0;
@@ -312,7 +314,8 @@ TEST(TelvaneControl, TheDemoFeedFindsItsLayoutsAsBeforeWhenItLoops) {
   const std::string demo = std::string(TELVANE_TEST_DATA) + "/../../assets/demo/";
   std::set<std::string> untimed;  // "layout/trigger"
   for (const char* name : {"Start", "Results", "Board"}) {
-    TLayout layout;
+    TLayoutContext context;
+    TLayout layout(context);
     KFile file(KString((demo + name + ".tln").c_str()));
     ASSERT_EQ(layout.Load(file, TLayout::kLoadContent), 0) << name;
     for (const TLayoutObject* object = layout.NextObject(nullptr); object;

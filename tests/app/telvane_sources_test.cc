@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "layout/t_layout.h"
+#include "layout/t_layout_context.h"
 #include "test_home.h"
 
 #include "tests/support/free_port.h"
@@ -107,7 +108,8 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
   profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1," + std::to_string(debugPort) + "\n";
   // Two layouts reopened at start-up; the second is on display.
   for (const char* name : {"Board", "Other"}) {
-    TLayout layout;
+    TLayoutContext context;
+    TLayout layout(context);
     ASSERT_EQ(layout.SaveTo(KString(home.InHome(std::string(name) + ".tln").c_str())), 0);
   }
   profile += "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n";

@@ -6,17 +6,16 @@
 
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 
 namespace {
 
 class LayoutEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLayoutServices::Get().Reset();
     // a b c d e, backmost first; b, c and e selected.
     for (int i = 0; i < 5; ++i) {
-      TLayoutObject* object = layout_.NewObject(TLayoutServices::kText);
+      TLayoutObject* object = layout_.NewObject(TLayoutContext::kText);
       object->SetSize(40 + i, 20 + 10 * i);
       objects_[i] = object;
     }
@@ -27,7 +26,6 @@ class LayoutEditTest : public ::testing::Test {
     objects_[4]->SetPosition(200, 20);
     for (int i : {1, 2, 4}) objects_[i]->SetSelected(true);
   }
-  void TearDown() override { TLayoutServices::Get().Reset(); }
 
   std::string Order() const {
     std::string order;
@@ -39,7 +37,8 @@ class LayoutEditTest : public ::testing::Test {
     return order;
   }
 
-  TLayout layout_;
+  TLayoutContext context;
+  TLayout layout_{context};
   TLayoutObject* objects_[5] = {};
 };
 

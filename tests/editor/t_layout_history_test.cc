@@ -4,18 +4,16 @@
 
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 
 namespace {
 
 class LayoutHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLayoutServices::Get().Reset();
-    layout_.NewObject(TLayoutServices::kText)->SetPosition(100, 10);
+    layout_.NewObject(TLayoutContext::kText)->SetPosition(100, 10);
     history_.Tick(layout_, levels_);
   }
-  void TearDown() override { TLayoutServices::Get().Reset(); }
 
   TLayoutObject& First() { return *layout_.NextObject(nullptr); }
   // One change, noticed at the next tick.
@@ -25,7 +23,8 @@ class LayoutHistoryTest : public ::testing::Test {
   }
 
   int levels_ = 2;
-  TLayout layout_;
+  TLayoutContext context;
+  TLayout layout_{context};
   TLayoutHistory history_;
 };
 
@@ -64,7 +63,7 @@ TEST_F(LayoutHistoryTest, RedoSurvivesUndoAndRedoButNotANewChange) {
 
 TEST_F(LayoutHistoryTest, ChangesBetweenTwoTicksAreOneStep) {
   for (int x = 101; x < 160; ++x) First().SetPosition(x, 10);
-  layout_.NewObject(TLayoutServices::kBitmap);
+  layout_.NewObject(TLayoutContext::kBitmap);
   history_.Tick(layout_, levels_);
   EXPECT_EQ(history_.UndoCount(), 1);
   ASSERT_TRUE(history_.Undo(layout_));
@@ -85,12 +84,12 @@ TEST_F(LayoutHistoryTest, NoLevelsMeansNoUndo) {
 
 TEST_F(LayoutHistoryTest, UndoKeepsIdsAndTheIdCounter) {
   const int32_t id = First().Id();
-  layout_.NewObject(TLayoutServices::kText);
+  layout_.NewObject(TLayoutContext::kText);
   history_.Tick(layout_, levels_);
   ASSERT_TRUE(history_.Undo(layout_));
   EXPECT_EQ(First().Id(), id);
   // The undone object's id is not handed out again.
-  EXPECT_EQ(layout_.NewObject(TLayoutServices::kText)->Id(), id + 2);
+  EXPECT_EQ(layout_.NewObject(TLayoutContext::kText)->Id(), id + 2);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "editor/t_z_resize_dialog.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_object_dialog.h"
 #include "layout/t_object_dialog_factory.h"
 #include "layout/t_text_object.h"
@@ -106,13 +106,12 @@ class FakeHost : public TLayoutEditorHost {
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLayoutServices::Get().Reset();
     static int argc = 1;
     static char name[] = "editor_tests";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QApplication>(argc, argv);
     settings_ = std::make_unique<KRegistry>(KDefaultSettings::Table());
-    layout_ = std::make_unique<TLayout>();
+    layout_ = std::make_unique<TLayout>(context);
   }
   void TearDown() override {
     TZResizeDialog::SetResponder({});
@@ -120,14 +119,13 @@ class CanvasTest : public ::testing::Test {
     layout_.reset();
     settings_.reset();
     app_.reset();
-    TLayoutServices::Get().Reset();
   }
 
   void SetInt(const char16_t* path, int value) { settings_->LookupInt(path)->SetValue(value); }
 
   // A bitmap object (its height is its own, unlike a text's) at x, y.
   TLayoutObject* Add(int x, int y, int w = 100, int h = 60) {
-    TLayoutObject* object = layout_->NewObject(TLayoutServices::kBitmap);
+    TLayoutObject* object = layout_->NewObject(TLayoutContext::kBitmap);
     object->SetPosition(x, y);
     object->SetSize(w, h);
     return object;
@@ -189,6 +187,7 @@ class CanvasTest : public ::testing::Test {
   TestHome home_;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<KRegistry> settings_;
+  TLayoutContext context;
   std::unique_ptr<TLayout> layout_;
   FakeHost host_;
   TLayoutClipboard clipboard_;
@@ -568,9 +567,9 @@ TEST_F(CanvasTest, CutCopyAndPasteBetweenCanvasesShareOneClipboard) {
   TLayoutObject* a = Add(10, 10);
   Add(300, 10);
   Open();
-  TLayout other;
-  other.NewObject(TLayoutServices::kText);
-  other.NewObject(TLayoutServices::kText);
+  TLayout other(context);
+  other.NewObject(TLayoutContext::kText);
+  other.NewObject(TLayoutContext::kText);
   TZLayoutWindow second(nullptr, other, host_, clipboard_, settings_.get());
   EXPECT_FALSE(Enabled(TZLayoutWindow::kPaste));
   a->SetSelected(true);
@@ -714,13 +713,14 @@ class PreviewTest : public CanvasTest {
     CanvasTest::SetUp();
     fonts_ = std::make_unique<K3DFonts>();
     fonts_->Append(new K3DSystemFont(KString("Box"), kFont));
+    context.SetFonts(fonts_.get());
     host_.display = KPoint{400, 240};
     layout_->SetBackground(KColor::Rgb(10, 20, 30));
-    text_ = static_cast<TTextObject*>(layout_->NewObject(TLayoutServices::kText));
+    text_ = static_cast<TTextObject*>(layout_->NewObject(TLayoutContext::kText));
     text_->SetDynamic(false);
     K3DFontInfo info;
-    info.SetFont(KString("Box"));
-    info.SetSize(40);
+    info.SetFont(KString("Box"), fonts_.get());
+    info.SetSize(40, fonts_.get());
     text_->SetFont(info);
     text_->SetText(KString("LANE 1"));
     text_->SetPosition(20, 30);
@@ -738,6 +738,7 @@ class PreviewTest : public CanvasTest {
     settings.LookupInt(u"\\Display\\Height")->Assign(240);
     auto surface = std::make_unique<KMemorySurface>(400, 240);
     TDisplay display(settings, *surface);
+    display.SetFonts(fonts_.get());
     display.SetLayout(layout_.get(), -1);
     display.Redraw();
     display.SetLayout(nullptr, -1);

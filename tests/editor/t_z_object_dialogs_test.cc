@@ -35,7 +35,7 @@
 #include "layout/t_bitmap_object.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_text_object.h"
 #include "layout/t_video_display_object.h"
 #include "tests/app/test_home.h"
@@ -121,7 +121,6 @@ class Host : public TLayoutEditorHost {
 class ObjectDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TLayoutServices::Get().Reset();
     static int argc = 1;
     static char name[] = "editor_tests";
     static char* argv[] = {name, nullptr};
@@ -132,7 +131,6 @@ class ObjectDialogTest : public ::testing::Test {
     TZLayoutDialog::SetResponder({});
     layout_.reset();
     app_.reset();
-    TLayoutServices::Get().Reset();
   }
 
   template <typename T = TLayoutObject>
@@ -197,7 +195,8 @@ class ObjectDialogTest : public ::testing::Test {
 
   TestHome home_;
   std::unique_ptr<QApplication> app_;
-  std::unique_ptr<TLayout> layout_ = std::make_unique<TLayout>();
+  TLayoutContext layouts_;
+  std::unique_ptr<TLayout> layout_ = std::make_unique<TLayout>(layouts_);
   FakeContext context_;
   TZObjectDialogs factory_{context_, nullptr};
 };
@@ -207,16 +206,16 @@ class ObjectDialogTest : public ::testing::Test {
 TEST_F(ObjectDialogTest, OnlyTheEditedFieldReachesEverySelectedObject) {
   TTextObject* lanes[3];
   for (int i = 0; i < 3; ++i) {
-    lanes[i] = Add<TTextObject>(TLayoutServices::kText);
+    lanes[i] = Add<TTextObject>(TLayoutContext::kText);
     lanes[i]->SetPosition(100 + 10 * i, 40 + 60 * i);
     lanes[i]->SetSize(200 + i, 50);
     lanes[i]->SetField(KString(i == 0 ? "T1" : i == 1 ? "T2" : "T3"));
     K3DFontInfo font = lanes[i]->Font();
-    font.SetSize(30 + i);
+    font.SetSize(30 + i, nullptr);
     lanes[i]->SetFont(font);
     lanes[i]->SetSelected(true);
   }
-  TLayoutObject* other = Add(TLayoutServices::kBitmap);
+  TLayoutObject* other = Add(TLayoutContext::kBitmap);
   other->SetPosition(7, 7);
   Host host(factory_);
   TLayoutClipboard clipboard;
@@ -272,9 +271,9 @@ TEST_F(ObjectDialogTest, OnlyTheEditedFieldReachesEverySelectedObject) {
 TEST_F(ObjectDialogTest, EachObjectGetsItsOwnDialogWithCaptionsFromTheSettings) {
   context_.registry.LookupString(u"\\Strings\\Layout\\Object\\Dialog\\Basic\\BasicTab")
       ->SetValue(KString("Grund"));
-  auto text = Open<TZTextObjectDialog>(*Add(TLayoutServices::kText));
-  auto bitmap = Open<TZBitmapObjectDialog>(*Add(TLayoutServices::kBitmap));
-  auto board = Open<TZVideoDisplayObjectDialog>(*Add(TLayoutServices::kVideoDisplay));
+  auto text = Open<TZTextObjectDialog>(*Add(TLayoutContext::kText));
+  auto bitmap = Open<TZBitmapObjectDialog>(*Add(TLayoutContext::kBitmap));
+  auto board = Open<TZVideoDisplayObjectDialog>(*Add(TLayoutContext::kVideoDisplay));
   ASSERT_TRUE(text && bitmap && board);
   EXPECT_EQ(Utf8(text->windowTitle()), "Object Properties");
   EXPECT_EQ(Utf8(text->Pages()->tabText(0)), "Grund");
@@ -297,7 +296,7 @@ TEST_F(ObjectDialogTest, EachObjectGetsItsOwnDialogWithCaptionsFromTheSettings) 
 }
 
 TEST_F(ObjectDialogTest, UncheckingStretchClearsAndDisablesKeepAspectAndAppliesNoStretch) {
-  auto* picture = Add<TBitmapObject>(TLayoutServices::kBitmap);
+  auto* picture = Add<TBitmapObject>(TLayoutContext::kBitmap);
   picture->SetStretch(TLayoutObject::kStretchKeepAspect);
   picture->SetSize(300, 200);
   auto dialog = Open<TZBitmapObjectDialog>(*picture);
@@ -324,7 +323,7 @@ TEST_F(ObjectDialogTest, UncheckingStretchClearsAndDisablesKeepAspectAndAppliesN
 }
 
 TEST_F(ObjectDialogTest, StaticGreysTheSourceRowsAndTheFieldListAndKeepsTheFieldName) {
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
   lane->SetField(KString("Time"));
   lane->SetLocalOverride(true);
   auto dialog = Open<TZTextObjectDialog>(*lane);
@@ -358,7 +357,7 @@ TEST_F(ObjectDialogTest, StaticGreysTheSourceRowsAndTheFieldListAndKeepsTheField
 }
 
 TEST_F(ObjectDialogTest, TheFieldListFollowsTheSourceChoice) {
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
   lane->SetField(KString("Place"));
   auto dialog = Open<TZTextObjectDialog>(*lane);
   ASSERT_TRUE(dialog);
@@ -405,7 +404,7 @@ TEST_F(ObjectDialogTest, TheFieldListFollowsTheSourceChoice) {
 }
 
 TEST_F(ObjectDialogTest, TriggerTimesAreReadAsTimeValues) {
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
   auto dialog = Open<TZTextObjectDialog>(*lane);
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->TriggerTime()->text().isEmpty()) << "0 shows as empty";
@@ -424,10 +423,10 @@ TEST_F(ObjectDialogTest, TriggerTimesAreReadAsTimeValues) {
 }
 
 TEST_F(ObjectDialogTest, InternalFontForcesFullWidthAndOffersOnlySportSizes) {
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
   K3DFontInfo font = lane->Font();
-  font.SetFont(KString("DejaVu Sans"));
-  font.SetSize(40);
+  font.SetFont(KString("DejaVu Sans"), nullptr);
+  font.SetSize(40, nullptr);
   font.SetWidth(80);
   font.SetShrinkToFit(true);
   lane->SetFont(font);
@@ -464,7 +463,7 @@ TEST_F(ObjectDialogTest, InternalFontForcesFullWidthAndOffersOnlySportSizes) {
 
   // An internal size that is none of the list's: no entry, nothing applied.
   font = lane->Font();
-  font.SetSize(34);
+  font.SetSize(34, nullptr);
   lane->SetFont(font);
   auto unlisted = Open<TZTextObjectDialog>(*lane);
   EXPECT_TRUE(unlisted->SizeChoice()->isEnabled());
@@ -477,9 +476,9 @@ TEST_F(ObjectDialogTest, InternalFontForcesFullWidthAndOffersOnlySportSizes) {
 }
 
 TEST_F(ObjectDialogTest, TextPageAppliesWhatWasEditedToTextObjectsOnly) {
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
-  auto* other = Add<TTextObject>(TLayoutServices::kText);
-  auto* picture = Add<TBitmapObject>(TLayoutServices::kBitmap);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
+  auto* other = Add<TTextObject>(TLayoutContext::kText);
+  auto* picture = Add<TBitmapObject>(TLayoutContext::kBitmap);
   other->SetLines(2);
   other->SetText(KString("Lane %s"));
   auto dialog = Open<TZTextObjectDialog>(*lane, true);
@@ -497,7 +496,7 @@ TEST_F(ObjectDialogTest, TextPageAppliesWhatWasEditedToTextObjectsOnly) {
 }
 
 TEST_F(ObjectDialogTest, CustomColourIsBuiltFromItsChannels) {
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
   const K3DFontInfo before = lane->Font();
   auto dialog = Open<TZTextObjectDialog>(*lane);
   ASSERT_TRUE(dialog);
@@ -576,7 +575,7 @@ TEST_F(ObjectDialogTest, BitmapPageListsThePicturesAndChoosesTheFolder) {
     TestHome::WriteFile(home_.InHome(name), "x");
   std::filesystem::create_directories(home_.InHome("folder.tga"));
   context_.home = KString(home_.Home().c_str());
-  auto* picture = Add<TBitmapObject>(TLayoutServices::kBitmap);
+  auto* picture = Add<TBitmapObject>(TLayoutContext::kBitmap);
   auto dialog = Open<TZBitmapObjectDialog>(*picture);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(Entries(dialog->StaticFile()),
@@ -603,8 +602,8 @@ TEST_F(ObjectDialogTest, BitmapPageListsThePicturesAndChoosesTheFolder) {
 }
 
 TEST_F(ObjectDialogTest, TurningPicturesStaticGivesThemTheShownFile) {
-  auto* front = Add<TBitmapObject>(TLayoutServices::kBitmap);
-  auto* back = Add<TBitmapObject>(TLayoutServices::kBitmap);
+  auto* front = Add<TBitmapObject>(TLayoutContext::kBitmap);
+  auto* back = Add<TBitmapObject>(TLayoutContext::kBitmap);
   ASSERT_TRUE(front->SetFile(KString("logo.tga")));
   back->SetDynamic(true);
   auto dialog = Open<TZBitmapObjectDialog>(*front, true);
@@ -617,8 +616,8 @@ TEST_F(ObjectDialogTest, TurningPicturesStaticGivesThemTheShownFile) {
 }
 
 TEST_F(ObjectDialogTest, VideoDisplayPageSetsRotationAndTransparency) {
-  auto* board = Add<TVideoDisplayObject>(TLayoutServices::kVideoDisplay);
-  auto* lane = Add<TTextObject>(TLayoutServices::kText);
+  auto* board = Add<TVideoDisplayObject>(TLayoutContext::kVideoDisplay);
+  auto* lane = Add<TTextObject>(TLayoutContext::kText);
   auto dialog = Open<TZVideoDisplayObjectDialog>(*board, true);
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->Rotation(0)->isChecked());
@@ -654,9 +653,9 @@ TEST(ObjectEditsTest, NumbersAreWholeOrNothing) {
 }
 
 TEST(ObjectEditsTest, StretchIsAppliedBeforeTheSizeAndSourcesPastTheListStayAlone) {
-  TLayoutServices::Get().Reset();
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kBitmap);
+  TLayoutContext context;
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kBitmap);
   object->SetSourceSelected(5, true);
   TObjectEdits edits;
   edits.width = 400;
@@ -667,7 +666,6 @@ TEST(ObjectEditsTest, StretchIsAppliedBeforeTheSizeAndSourcesPastTheListStayAlon
   EXPECT_EQ(object->Size().y, 50) << "the height taken from the object";
   EXPECT_EQ(object->SourceMask(), 0b100001u);
   EXPECT_TRUE(object->HasLocalOverride());
-  TLayoutServices::Get().Reset();
 }
 
 }  // namespace

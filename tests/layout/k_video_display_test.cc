@@ -37,6 +37,7 @@ void ExpectWindow(const KVideoDisplay& display, int left, int top) {
 
 TEST_F(KVideoDisplayTest, CellsShareOutTheExtraPixelsToTheFirstColumns) {
   KVideoDisplay display;
+  display.SetContext(&context);
   ASSERT_TRUE(display.SetCanvas(640, 480, 0));
   ASSERT_TRUE(display.Feed(Commands({"LayoutSetup=10,5"})));
   EXPECT_EQ(display.CellWidth(), 64);
@@ -65,6 +66,7 @@ TEST_F(KVideoDisplayTest, CellsShareOutTheExtraPixelsToTheFirstColumns) {
 
 TEST_F(KVideoDisplayTest, LayoutSetupClampsAndReadsCNumbers) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(640, 480, 0);
   display.Feed(Commands({"LayoutSetup=1000,0"}));
   EXPECT_EQ(display.Columns(), 640);
@@ -84,6 +86,7 @@ TEST_F(KVideoDisplayTest, LayoutSetupClampsAndReadsCNumbers) {
 
 TEST_F(KVideoDisplayTest, CommandsAreFramedAcrossPackets) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(640, 480, 0);
   // Without DC2 nothing is a command; a DC4 outside a command is ignored.
   display.Feed(u"LayoutSetup=4,2\x14");
@@ -104,6 +107,7 @@ TEST_F(KVideoDisplayTest, CommandsAreFramedAcrossPackets) {
 
 TEST_F(KVideoDisplayTest, TheArgumentKeepsItsFirst255Characters) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(640, 480, 0);
   display.Feed(Commands({"LayoutSetup=640,1"}));
   const std::string text = "TextDraw=" + std::string(300, 'x');
@@ -113,6 +117,7 @@ TEST_F(KVideoDisplayTest, TheArgumentKeepsItsFirst255Characters) {
 
 TEST_F(KVideoDisplayTest, TextDrawCoversItsCellsAndAdvances) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(640, 480, 0);
   display.Feed(Commands({"LayoutSetup=10,5", "LayoutBackColor=Blue", "FontName=Box",
                          "FontBorderColor=Red", "FontShadowColor=Green", "TextDraw=ABC"}));
@@ -126,6 +131,7 @@ TEST_F(KVideoDisplayTest, TextDrawCoversItsCellsAndAdvances) {
 
 TEST_F(KVideoDisplayTest, WindowsWrapToTheNextRow) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(120, 48, 0);
   display.Feed(Commands({"LayoutSetup=10,2", "FontName=Box", "Blank=8,1"}));
   ExpectWindow(display, 8, 0);
@@ -149,6 +155,7 @@ TEST_F(KVideoDisplayTest, WindowsWrapToTheNextRow) {
 
 TEST_F(KVideoDisplayTest, TextPixelsWithMarginsAndBackground) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(
       Commands({"LayoutSetup=20,2", "LayoutBackColor=Blue", "FontName=Box", "TextDraw=I"}));
@@ -172,6 +179,7 @@ TEST_F(KVideoDisplayTest, TextPixelsWithMarginsAndBackground) {
 
 TEST_F(KVideoDisplayTest, JustificationBelongsToTheTemporarySetup) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(
       Commands({"LayoutSetup=20,2", "LayoutBackColor=Blue", "FontName=Box", "FontFaceColor=Yellow",
@@ -203,6 +211,7 @@ TEST_F(KVideoDisplayTest, JustificationBelongsToTheTemporarySetup) {
 
 TEST_F(KVideoDisplayTest, MarginsAndBackgroundFill) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(Commands({"LayoutSetup=20,2", "FontName=Box", "FontBackColor=Green",
                          "TextMargins=-1,5", "TextSetup=3,1,0,0", "TextDraw=I"}));
@@ -226,6 +235,7 @@ TEST_F(KVideoDisplayTest, MarginsAndBackgroundFill) {
 
 TEST_F(KVideoDisplayTest, FontCommandsChangeTheCurrentSetup) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(Commands({"LayoutSetup=20,2"}));
   const K3DFontInfo& font = display.BaseText().font;
@@ -266,6 +276,7 @@ TEST_F(KVideoDisplayTest, FontCommandsChangeTheCurrentSetup) {
 
 TEST_F(KVideoDisplayTest, ColoursByKeywordOrRedGreenBlue) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(Commands({"LayoutSetup=20,2"}));
   EXPECT_EQ(display.LayoutBackground(), KColor::Palette(4));
@@ -288,6 +299,7 @@ TEST_F(KVideoDisplayTest, ColoursByKeywordOrRedGreenBlue) {
 
 TEST_F(KVideoDisplayTest, NothingIsShownBeforeAFlush) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(Commands({"LayoutSetup=20,2", "LayoutBackColor=Red", "ImageDraw=missing.tga"}));
   EXPECT_EQ(display.PixelAt(0, 0), kRed);
@@ -304,6 +316,7 @@ TEST_F(KVideoDisplayTest, NothingIsShownBeforeAFlush) {
 
 TEST_F(KVideoDisplayTest, ImageDrawOfAMissingFileFillsItsCell) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 48, 0);
   display.Feed(Commands({"LayoutSetup=20,2", "LayoutBackColor=Green", "Blank=1,1,4,1",
                          "ImageDraw=no-such-picture.gif"}));
@@ -320,7 +333,7 @@ class KVideoDisplayImageTest : public VideoDisplayTest {
   // A 4 × 2 Targa: red, green, blue, yellow over white, red, green, blue.
   void SetUp() override {
     VideoDisplayTest::SetUp();
-    TLayoutServices::Get().SetProgramDirectory(KString(dir_.Path()));
+    context.SetProgramDirectory(KString(dir_.Path()));
     KBitmap picture(4, 2, KBitmap::kDisplayFormat);
     ASSERT_TRUE(picture.Allocate());
     const uint32_t colours[2][4] = {{kRed, kGreen, kBlue, kYellow}, {kWhite, kRed, kGreen, kBlue}};
@@ -334,6 +347,7 @@ class KVideoDisplayImageTest : public VideoDisplayTest {
     out.Open(KFile::kWrite, KFile::kOpenOrCreate);
     picture.Save(out);
     out.Close();
+    display_.SetContext(&context);
     display_.SetCanvas(240, 48, 0);
     display_.Feed(Commands({"LayoutSetup=20,2", "LayoutBackColor=Magenta"}));
   }
@@ -377,7 +391,7 @@ TEST_F(KVideoDisplayImageTest, NaturalSizeWithMarginsAndJustification) {
 }
 
 TEST_F(KVideoDisplayImageTest, StretchingFillsTheWindowAndPathsMayBeAbsoluteWhenAllowed) {
-  TLayoutServices::Get().SetFeedPicPaths(true);
+  context.SetFeedPicPaths(true);
   const std::string draw = "ImageDraw=" + dir_.Path() + "/four.tga";
   display_.Feed(Commands({"ImageStretch=On", "ImageSetup=2,1", draw.c_str()}));
   EXPECT_EQ(Differing(display_, KRect{0, 0, 5, 11}, kRed), 0);
@@ -423,6 +437,7 @@ TEST_F(KVideoDisplayImageTest, PicturesThatBlockOrLeaveTheHomeDrawNothingAndAreL
 
 TEST_F(KVideoDisplayTest, RotatedCanvasesStoreTheBoardTurned) {
   KVideoDisplay left;
+  left.SetContext(&context);
   ASSERT_TRUE(left.SetCanvas(48, 240, KVideoDisplay::kRotationLeft));
   EXPECT_EQ(left.Width(), 240);
   EXPECT_EQ(left.Height(), 48);
@@ -437,6 +452,7 @@ TEST_F(KVideoDisplayTest, RotatedCanvasesStoreTheBoardTurned) {
   EXPECT_EQ(raw[239 * 48 + 24], 0u);
 
   KVideoDisplay right;
+  right.SetContext(&context);
   ASSERT_TRUE(right.SetCanvas(48, 240, KVideoDisplay::kRotationRight));
   right.Feed(Commands({"LayoutSetup=20,2", "LayoutBackColor=Red", "ImageDraw=none.tga"}));
   raw = right.Pixels();
@@ -450,6 +466,7 @@ TEST_F(KVideoDisplayTest, RotatedCanvasesStoreTheBoardTurned) {
 
 TEST_F(KVideoDisplayTest, CanvasSizesAndRecreation) {
   KVideoDisplay display;
+  display.SetContext(&context);
   EXPECT_FALSE(display.Feed(Commands({"LayoutSetup=2,2"})));
   EXPECT_FALSE(display.SetCanvas(0, 10, 0));
   EXPECT_FALSE(display.SetCanvas(16385, 10, 0));
@@ -487,6 +504,7 @@ class KVideoDisplayCacheTest : public VideoDisplayTest {
 
 TEST_F(KVideoDisplayCacheTest, AnUnchangedTextIsKeptAndAChangedOneRedrawn) {
   KVideoDisplay cached;
+  cached.SetContext(&context);
   cached.SetCanvas(96, 48, 0);
   cached.Feed(Page("12", "3:45", true));
   EXPECT_EQ(cached.TextCachesUsed(), 2);
@@ -498,6 +516,7 @@ TEST_F(KVideoDisplayCacheTest, AnUnchangedTextIsKeptAndAChangedOneRedrawn) {
   EXPECT_EQ(cached.TextCachesUsedBefore(), 2);
 
   KVideoDisplay plain;
+  plain.SetContext(&context);
   plain.SetCanvas(96, 48, 0);
   plain.Feed(Page("12", "3:46", false));
   EXPECT_FALSE(plain.LastTextReused());
@@ -511,6 +530,7 @@ TEST_F(KVideoDisplayCacheTest, AnUnchangedTextIsKeptAndAChangedOneRedrawn) {
 
 TEST_F(KVideoDisplayCacheTest, DrawingOverACachedCellForgetsIt) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(96, 48, 0);
   // The page goes on to paint over the first cell; the same text there
   // on the next page must be drawn, not taken for still standing.
@@ -520,6 +540,7 @@ TEST_F(KVideoDisplayCacheTest, DrawingOverACachedCellForgetsIt) {
   display.Feed(Page("12", "34", true));
   EXPECT_EQ(display.PixelAt(2, 0), kBlue);
   KVideoDisplay plain;
+  plain.SetContext(&context);
   plain.SetCanvas(96, 48, 0);
   plain.Feed(Page("12", "34", false));
   EXPECT_TRUE(SamePixels(display, plain));
@@ -527,6 +548,7 @@ TEST_F(KVideoDisplayCacheTest, DrawingOverACachedCellForgetsIt) {
 
 TEST_F(KVideoDisplayCacheTest, SlotsAreCountedPerPage) {
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(240, 168, 0);
   std::vector<const char*> page = {"LayoutSetup=20,7", "FontName=Box"};
   for (int i = 0; i < 130; ++i) page.push_back("TextDraw=1");

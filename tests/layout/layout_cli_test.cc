@@ -100,7 +100,7 @@ TEST_F(LayoutCliTest, DumpAndBuildRoundTripEveryKind) {
   EXPECT_EQ(Read("again.tln"), Read("every.tln"));
 
   // The program reads what the tool wrote.
-  TLayout layout;
+  TLayout layout(context);
   KFile file(KString(Path("every.tln").c_str()));
   ASSERT_EQ(layout.Load(file, TLayout::kLoadContent), 0);
   ASSERT_EQ(layout.ObjectCount(), 3);
@@ -110,10 +110,10 @@ TEST_F(LayoutCliTest, DumpAndBuildRoundTripEveryKind) {
 }
 
 TEST_F(LayoutCliTest, ALayoutSavedByTheProgramSurvivesDumpAndBuild) {
-  TLayout layout;
-  layout.NewObject(TLayoutServices::kText)->SetTrigger(KString(u"Go"));
-  layout.NewObject(TLayoutServices::kBitmap)->SetStretch(1);
-  layout.NewObject(TLayoutServices::kVideoDisplay);
+  TLayout layout(context);
+  layout.NewObject(TLayoutContext::kText)->SetTrigger(KString(u"Go"));
+  layout.NewObject(TLayoutContext::kBitmap)->SetStretch(1);
+  layout.NewObject(TLayoutContext::kVideoDisplay);
   layout.SetSourceSelected(4, true);
   ASSERT_EQ(layout.SaveTo(KString(Path("saved.tln").c_str())), 0);
   std::string dumped;
@@ -128,8 +128,8 @@ TEST_F(LayoutCliTest, ALayoutSavedByTheProgramSurvivesDumpAndBuild) {
 TEST_F(LayoutCliTest, MissingMembersTakeTheDefaultsOfNewObjects) {
   Write("short.json", R"({"objects": [{"class": "TTextObject"}]})");
   ASSERT_EQ(Run({"layout", "build", Path("short.json"), "--out", Path("short.tln")}), 0);
-  TLayout expected;
-  expected.AddObject(*TLayoutServices::Get().Prototype(TLayoutServices::kText))->SetId(0);
+  TLayout expected(context);
+  expected.AddObject(*context.Prototype(TLayoutContext::kText))->SetId(0);
   ASSERT_EQ(expected.SaveTo(KString(Path("expected.tln").c_str())), 0);
   // Only the counter differs: the model handed out id 1.
   std::string built = Read("short.tln");

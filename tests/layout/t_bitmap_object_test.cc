@@ -32,7 +32,7 @@ class BitmapObjectTest : public LayoutTest {
  protected:
   void SetUp() override {
     LayoutTest::SetUp();
-    TLayoutServices::Get().SetProgramDirectory(KString(home_.Path()));
+    context.SetProgramDirectory(KString(home_.Path()));
   }
 
   // A Targa of one colour, with a black pixel at (0, 0).
@@ -69,7 +69,7 @@ class BitmapObjectTest : public LayoutTest {
   std::string Home(const std::string& name) const { return home_.Path() + "/" + name; }
 
   TBitmapObject* NewBitmap() {
-    return static_cast<TBitmapObject*>(layout_.NewObject(TLayoutServices::kBitmap));
+    return static_cast<TBitmapObject*>(layout_.NewObject(TLayoutContext::kBitmap));
   }
   TBitmapObject* NewDynamic() {
     TBitmapObject* bitmap = NewBitmap();
@@ -90,7 +90,7 @@ class BitmapObjectTest : public LayoutTest {
   }
 
   TempDir home_;
-  TLayout layout_;
+  TLayout layout_{context};
 };
 
 TEST_F(BitmapObjectTest, DynamicFileNamesComeFromThePatternAndDirectory) {
@@ -166,7 +166,7 @@ TEST_F(BitmapObjectTest, AFeedNamesPicturesInsideItsFolderOnly) {
   EXPECT_EQ(count("Picture \"" + Home("pipe.tga") + "\" refused: not a regular file"), 1u) << text;
 
   // The setting lets a feed name any regular file.
-  TLayoutServices::Get().SetFeedPicPaths(true);
+  context.SetFeedPicPaths(true);
   ASSERT_TRUE(bitmap->SetDirectory(KString(Home("flags"))));
   Give(*bitmap, "../12.tga");
   ASSERT_NE(bitmap->CurrentFrame(), nullptr);
@@ -311,7 +311,7 @@ TEST_F(BitmapObjectTest, ShortDelaysAreRaisedToTheMinimum) {
   WriteGif(Home("fast.gif"), {1, 1});  // 10 ms
   TBitmapObject* bitmap = NewBitmap();
   bitmap->SetFile(KString("fast.gif"));
-  ASSERT_EQ(TLayoutServices::Get().MinAnimDelayMs(), 30);
+  ASSERT_EQ(context.MinAnimDelayMs(), 30);
   Tick(0);
   EXPECT_EQ(bitmap->NextFrameTime(), now + 30);
   Tick(29);
@@ -319,7 +319,7 @@ TEST_F(BitmapObjectTest, ShortDelaysAreRaisedToTheMinimum) {
   Tick(1);
   EXPECT_EQ(bitmap->CurrentFrameIndex(), 1);
   // Never below 10 ms, whatever the setting.
-  TLayoutServices::Get().SetMinAnimDelayMs(0);
+  context.SetMinAnimDelayMs(0);
   bitmap->SetSpeed(1000);
   Tick(0);
   EXPECT_EQ(bitmap->NextFrameTime(), now + 10);
@@ -376,7 +376,7 @@ TEST_F(BitmapObjectTest, CopiesUndoAndLoadingReadThePictureAgain) {
   bitmap->SetSpeed(-50);
   ASSERT_NE(bitmap->CurrentFrame(), nullptr);
   // The prototype, outside any layout, holds no picture.
-  EXPECT_EQ(static_cast<TBitmapObject*>(TLayoutServices::Get().Prototype(TLayoutServices::kBitmap))
+  EXPECT_EQ(static_cast<TBitmapObject*>(context.Prototype(TLayoutContext::kBitmap))
                 ->CurrentFrame(),
             nullptr);
 
@@ -392,7 +392,7 @@ TEST_F(BitmapObjectTest, CopiesUndoAndLoadingReadThePictureAgain) {
   EXPECT_EQ(bitmap->CurrentFrame(), nullptr);  // the state swapped out let go
 
   ASSERT_EQ(layout_.SaveTo(KString(Home("one.tln"))), 0);
-  TLayout loaded;
+  TLayout loaded(context);
   KFile file(KString(Home("one.tln")));
   ASSERT_EQ(loaded.Load(file, TLayout::kLoadContent), 0);
   auto* again = static_cast<TBitmapObject*>(loaded.NextObject(nullptr));
@@ -408,8 +408,8 @@ namespace {
 
 TEST_F(LayoutTest, TheDemoBoardShowsItsAnimationAndABoard) {
   const std::string demo = std::string(TELVANE_TEST_DATA) + "/../../assets/demo";
-  TLayoutServices::Get().SetProgramDirectory(KString(demo));
-  TLayout layout;
+  context.SetProgramDirectory(KString(demo));
+  TLayout layout(context);
   KFile file(KString(demo + "/Board.tln"));
   ASSERT_EQ(layout.Load(file, TLayout::kLoadContent), 0);
   const auto* wave = dynamic_cast<const TBitmapObject*>(layout.NextObject(nullptr));

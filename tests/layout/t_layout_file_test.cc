@@ -79,10 +79,10 @@ void Fill(TLayout& layout) {
   layout.SetSourceSelected(31, true);
   layout.SetReservedWord(77);
 
-  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   K3DFontInfo font;
-  font.SetFont(KString(u"Liberation Sans"));
-  font.SetSize(48);
+  font.SetFont(KString(u"Liberation Sans"), nullptr);
+  font.SetSize(48, nullptr);
   font.SetWidth(80);
   font.SetShrinkToFit(true);
   font.SetShrinkLimit(30);
@@ -103,7 +103,7 @@ void Fill(TLayout& layout) {
   text->SetField(KString(u"Lane"));
   text->SetPosition(-20, 300);
 
-  auto* bitmap = static_cast<TBitmapObject*>(layout.NewObject(TLayoutServices::kBitmap));
+  auto* bitmap = static_cast<TBitmapObject*>(layout.NewObject(TLayoutContext::kBitmap));
   bitmap->SetFile(KString(u"logo.tga"));
   bitmap->SetStretch(TLayoutObject::kStretchKeepAspect);
   bitmap->SetDynamic(true);
@@ -115,11 +115,11 @@ void Fill(TLayout& layout) {
   bitmap->SetSelected(true);
   bitmap->SetSize(640, 12);
 
-  auto* video = static_cast<TVideoDisplayObject*>(layout.NewObject(TLayoutServices::kVideoDisplay));
+  auto* video = static_cast<TVideoDisplayObject*>(layout.NewObject(TLayoutContext::kVideoDisplay));
   video->SetRotation(TVideoDisplayObject::kRotationRight);
   video->SetBlackTransparent(true);
   video->SetPosition(0, 0);
-  layout.DeleteObject(layout.NewObject(TLayoutServices::kText));  // the counter runs ahead
+  layout.DeleteObject(layout.NewObject(TLayoutContext::kText));  // the counter runs ahead
 }
 
 using LayoutFormatTest = LayoutTest;
@@ -127,7 +127,7 @@ using LayoutFormatTest = LayoutTest;
 const std::string kBoxFont = std::string(TELVANE_TEST_DATA) + "/fonts/telvane-test.ttf";
 
 TEST_F(LayoutFormatTest, AnEmptyLayoutIsNineWords) {
-  TLayout layout;
+  TLayout layout(context);
   const std::vector<uint8_t> bytes = Store(layout);
   ASSERT_EQ(bytes.size(), 36u);
   const std::vector<int32_t> expected = {0x30005, 0, 0, 0x10007, 0, 0x1000A, 7, 0, 0};
@@ -137,10 +137,10 @@ TEST_F(LayoutFormatTest, AnEmptyLayoutIsNineWords) {
 }
 
 TEST_F(LayoutFormatTest, EveryKindRoundTripsByteForByte) {
-  TLayout layout;
+  TLayout layout(context);
   Fill(layout);
   const std::vector<uint8_t> first = Store(layout);
-  TLayout reloaded;
+  TLayout reloaded(context);
   ASSERT_EQ(Load(reloaded, first), 0);
   EXPECT_EQ(reloaded.LoadedVersion(), 0x30005);
   EXPECT_EQ(Store(reloaded), first);
@@ -157,12 +157,12 @@ TEST_F(LayoutFormatTest, EveryKindRoundTripsByteForByte) {
   // A stored trigger starts hidden.
   EXPECT_FALSE(text->IsVisible());
   // Ids after loading do not collide with stored ones.
-  EXPECT_EQ(reloaded.NewObject(TLayoutServices::kText)->Id(), 5);
+  EXPECT_EQ(reloaded.NewObject(TLayoutContext::kText)->Id(), 5);
 }
 
 TEST_F(LayoutFormatTest, StringsAreWrittenWide) {
-  TLayout layout;
-  layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  layout.NewObject(TLayoutContext::kText);
   const std::vector<uint8_t> bytes = Store(layout);
   // The class name follows the list header, with the 16-bit string tag.
   int32_t words[3];
@@ -174,7 +174,7 @@ TEST_F(LayoutFormatTest, StringsAreWrittenWide) {
 }
 
 TEST_F(LayoutFormatTest, Version33HasNoBackgroundOrSources) {
-  TLayout layout;
+  TLayout layout(context);
   layout.SetBackground(KColor::Palette(2));
   const auto bytes = Bytes()
                          .Int(0x30003)
@@ -204,7 +204,7 @@ TEST_F(LayoutFormatTest, Version33HasNoBackgroundOrSources) {
 
 TEST_F(LayoutFormatTest, Version34ReadsTheBackgroundUnderEitherTag) {
   for (const int32_t tag : {0x1000A, 0x30006}) {
-    TLayout layout;
+    TLayout layout(context);
     const auto bytes =
         Bytes().Int(0x30004).Int(0).Int(0).Int(0x10007).Int(0).Color(3, tag).Int(1).Data();
     ASSERT_EQ(Load(layout, bytes), 0) << tag;
@@ -224,7 +224,7 @@ TEST_F(LayoutFormatTest, TheLegacyDynamicWordDecidesIn34Only) {
     return bytes.Data();
   };
   const auto dynamic = [&](int32_t version, int32_t flags, int32_t word) {
-    TLayout layout;
+    TLayout layout(context);
     EXPECT_EQ(Load(layout, layoutWith(version, flags, word)), 0);
     return layout.NextObject(nullptr)->IsDynamic();
   };
@@ -235,7 +235,7 @@ TEST_F(LayoutFormatTest, TheLegacyDynamicWordDecidesIn34Only) {
 }
 
 TEST_F(LayoutFormatTest, OldBitmapRecordsKeepTheirDefaults) {
-  TLayout layout;
+  TLayout layout(context);
   const auto bytes = Bytes()
                          .Int(0x30005)
                          .Int(1)
@@ -272,6 +272,7 @@ TEST_F(LayoutFormatTest, SizesAndPlacesFromAFileAreHeldWithinReach) {
   ASSERT_TRUE(K3DFonts::AddFontFile(kBoxFont));
   K3DFonts fonts;
   fonts.Append(new K3DSystemFont(KString("Box"), kBoxFont));
+  context.SetFonts(&fonts);
   const auto textRecord = [](int32_t x, int32_t y, int32_t width, int32_t height, int32_t lines,
                              int32_t spacing) {
     Bytes bytes;
@@ -293,7 +294,7 @@ TEST_F(LayoutFormatTest, SizesAndPlacesFromAFileAreHeldWithinReach) {
       {kMin, kMin, kMax, kMax, 2, 0}, {kMax, kMax, kMax, kMax, 3, 0}, {-5, kMax - 1, 60, 40, 2, 0},
   };
   for (const auto& c : cases) {
-    TLayout layout;
+    TLayout layout(context);
     ASSERT_EQ(Load(layout, textRecord(c.x, c.y, c.width, c.height, c.lines, c.spacing)), 0);
     const TLayoutObject* text = layout.NextObject(nullptr);
     ASSERT_NE(text, nullptr);
@@ -302,15 +303,17 @@ TEST_F(LayoutFormatTest, SizesAndPlacesFromAFileAreHeldWithinReach) {
     EXPECT_LE(std::abs(text->Position().x), TLayoutObject::kMaxCoordinate);
     EXPECT_LE(std::abs(text->Position().y), TLayoutObject::kMaxCoordinate);
     DisplayFixture f(64, 48);
+    f.display.SetFonts(&fonts);
     f.display.SetLayout(&layout, -1);
     f.display.Redraw();
     f.display.SetLayout(nullptr, -1);
   }
   // Held, not refused: the object near the origin still shows its text.
-  TLayout layout;
+  TLayout layout(context);
   ASSERT_EQ(Load(layout, textRecord(0, 0, 60, kMax, 1, 0)), 0);
   EXPECT_EQ(layout.NextObject(nullptr)->Size(), (KPoint{60, TLayoutObject::kMaxSide}));
   DisplayFixture f(64, 48);
+  f.display.SetFonts(&fonts);
   f.display.SetLayout(&layout, -1);
   f.display.Redraw();
   int inked = 0;
@@ -335,10 +338,10 @@ std::vector<uint8_t> WithKindVersion(const char* className, int32_t version) {
 
 TEST_F(LayoutFormatTest, VersionsOutsideTheirRangesAreRefused) {
   for (const int32_t version : {0x30002, 0x30006, 0x40005, -1}) {
-    TLayout layout;
+    TLayout layout(context);
     EXPECT_EQ(Load(layout, Bytes().Int(version).Int(0).Int(0).Int(0x10007).Int(0).Data()), 3009);
   }
-  TLayout layout;
+  TLayout layout(context);
   EXPECT_EQ(Load(layout, Bytes().Int(0x30005).Int(0).Int(0).Int(0x10008).Int(0).Data()), 3009);
   for (const int32_t version : {0x30008, 0x3000A, 0x30010})
     EXPECT_EQ(Load(layout, WithKindVersion("TVideoDisplayObject", version)), 3009) << version;
@@ -367,8 +370,8 @@ TEST_F(LayoutFormatTest, VersionsOutsideTheirRangesAreRefused) {
 }
 
 TEST_F(LayoutFormatTest, UnknownClassesStopTheLoadWithoutAnObject) {
-  TLayout layout;
-  layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  layout.NewObject(TLayoutContext::kText);
   for (const char* name : {"TLayoutObject", "ttextobject", "TTextObjectX", ""}) {
     const auto bytes = Bytes()
                            .Int(0x30005)
@@ -387,7 +390,7 @@ TEST_F(LayoutFormatTest, UnknownClassesStopTheLoadWithoutAnObject) {
 }
 
 TEST_F(LayoutFormatTest, LongNamesAreCutAndFullyConsumed) {
-  TLayout layout;
+  TLayout layout(context);
   const std::string longTrigger(300, 'x');
   const auto bytes = Bytes()
                          .Int(0x30005)
@@ -418,11 +421,11 @@ TEST_F(LayoutFormatTest, LongNamesAreCutAndFullyConsumed) {
 }
 
 TEST_F(LayoutFormatTest, EveryTruncationFailsCleanlyAndKeepsTheLayout) {
-  TLayout full;
+  TLayout full(context);
   Fill(full);
   const std::vector<uint8_t> bytes = Store(full);
-  TLayout layout;
-  layout.NewObject(TLayoutServices::kVideoDisplay)->SetPosition(3, 4);
+  TLayout layout(context);
+  layout.NewObject(TLayoutContext::kVideoDisplay)->SetPosition(3, 4);
   const std::vector<uint8_t> before = Store(layout);
   redraws.clear();
   for (size_t size = 0; size < bytes.size(); ++size) {

@@ -43,8 +43,8 @@ std::string Value(const TLayoutObject* object) {
 using LayoutObjectTest = LayoutTest;
 
 TEST_F(LayoutObjectTest, SettersClampAndReportChanges) {
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kBitmap);
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kBitmap);
   layout.ClearModified();
   EXPECT_TRUE(object->SetSize(5, 200));
   EXPECT_EQ(object->Size(), (KPoint{10, 200}));
@@ -67,7 +67,7 @@ TEST_F(LayoutObjectTest, SettersClampAndReportChanges) {
   // Stretching is the bitmap's: low two bits into flag bits 3 and 4.
   EXPECT_TRUE(object->SetStretch(7));
   EXPECT_EQ(object->StretchMode(), 3);
-  TLayoutObject* text = layout.NewObject(TLayoutServices::kText);
+  TLayoutObject* text = layout.NewObject(TLayoutContext::kText);
   EXPECT_FALSE(text->SetStretch(1));
   EXPECT_EQ(text->StretchMode(), 0);
 }
@@ -86,9 +86,9 @@ TEST_F(LayoutObjectTest, EditorWindowIsRefreshedForItsOwnChangesOnly) {
     std::vector<std::unique_ptr<Window>> windows;
     TObjectEditorWindow* replaced = nullptr;
   } editor;
-  TLayout layout;
-  TLayoutObject* a = layout.NewObject(TLayoutServices::kText);
-  TLayoutObject* b = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* a = layout.NewObject(TLayoutContext::kText);
+  TLayoutObject* b = layout.NewObject(TLayoutContext::kText);
   a->CreateEditorWindow(editor);
   a->CreateEditorWindow(editor);
   EXPECT_EQ(editor.replaced, editor.windows[0].get());
@@ -100,8 +100,8 @@ TEST_F(LayoutObjectTest, EditorWindowIsRefreshedForItsOwnChangesOnly) {
 }
 
 TEST_F(LayoutObjectTest, TriggerNamesIgnoreCaseAndToggle) {
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kText);
   EXPECT_TRUE(object->IsVisible());
   // A trigger that never fires leaves a triggerless object alone.
   object->OnTrigger(TTrigger(KString(u"F1"), TTrigger::kOff));
@@ -135,8 +135,8 @@ TEST_F(LayoutObjectTest, TriggerNamesIgnoreCaseAndToggle) {
 }
 
 TEST_F(LayoutObjectTest, TimedTriggersExpireAndRestart) {
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kText);
   object->SetTrigger(KString(u"Go"));
   object->SetTriggerTime(3000);
   const TTrigger go(KString(u"go"), TTrigger::kOn);
@@ -164,8 +164,8 @@ TEST_F(LayoutObjectTest, TimedTriggersExpireAndRestart) {
 }
 
 TEST_F(LayoutObjectTest, TimedTriggersSurviveTheTickWrap) {
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kText);
   object->SetTrigger(KString(u"Go"));
   object->SetTriggerTime(3000);
   now = 0xFFFFFFFFu - 1000;
@@ -206,8 +206,8 @@ TEST_F(LayoutObjectTest, KeyTriggerNames) {
 }
 
 TEST_F(LayoutObjectTest, PacketsFollowTheSourceChoice) {
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kText);
   object->SetField(KString(u"Name"));
   const Packet ada({{u"Lane", "4"}, {u"Name", "Ada"}});
   const Packet lena({{u"Name", "Lena"}});
@@ -262,8 +262,8 @@ TEST_F(LayoutObjectTest, AnObjectWithoutALayoutTakesNoPackets) {
 }
 
 TEST_F(LayoutObjectTest, ClonesCopyPropertiesButNotIdOrPendingTrigger) {
-  TLayout layout;
-  auto* original = static_cast<TBitmapObject*>(layout.NewObject(TLayoutServices::kBitmap));
+  TLayout layout(context);
+  auto* original = static_cast<TBitmapObject*>(layout.NewObject(TLayoutContext::kBitmap));
   original->SetPosition(-7, 33);
   original->SetSize(70, 80);
   original->SetStretch(1);
@@ -306,8 +306,8 @@ TEST_F(LayoutObjectTest, ClonesCopyPropertiesButNotIdOrPendingTrigger) {
 }
 
 TEST_F(LayoutObjectTest, DynamicBitmapFileFollowsPatternAndValue) {
-  TLayout layout;
-  auto* bitmap = static_cast<TBitmapObject*>(layout.NewObject(TLayoutServices::kBitmap));
+  TLayout layout(context);
+  auto* bitmap = static_cast<TBitmapObject*>(layout.NewObject(TLayoutContext::kBitmap));
   EXPECT_TRUE(bitmap->SetFile(KString(u"static.tga")));
   bitmap->SetDynamic(true);
   bitmap->SetField(KString(u"Lane"));
@@ -324,15 +324,15 @@ TEST_F(LayoutObjectTest, DynamicBitmapFileFollowsPatternAndValue) {
 }
 
 TEST_F(LayoutObjectTest, InfoLineAndLabels) {
-  TLayout layout;
-  TLayoutObject* text = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* text = layout.NewObject(TLayoutContext::kText);
   text->SetTrigger(KString(u"F1"));
   text->SetLocalOverride(true);
   KString info;
   text->Info(info);
   EXPECT_EQ(info.ToUtf8(), "DYN | TXT | TRG \"F1\" | OVR");
 
-  auto* bitmap = static_cast<TBitmapObject*>(layout.NewObject(TLayoutServices::kBitmap));
+  auto* bitmap = static_cast<TBitmapObject*>(layout.NewObject(TLayoutContext::kBitmap));
   bitmap->SetFile(KString(u"logo.tga"));
   info.Clear();
   bitmap->Info(info);
@@ -341,7 +341,7 @@ TEST_F(LayoutObjectTest, InfoLineAndLabels) {
   EXPECT_TRUE(bitmap->FieldLabel(label));
   EXPECT_EQ(label.ToUtf8(), "logo.tga");
 
-  TLayoutObject* video = layout.NewObject(TLayoutServices::kVideoDisplay);
+  TLayoutObject* video = layout.NewObject(TLayoutContext::kVideoDisplay);
   info.Clear();
   video->Info(info);
   EXPECT_EQ(info.ToUtf8(), "DYN | VID");

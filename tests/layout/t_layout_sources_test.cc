@@ -58,7 +58,7 @@ class LayoutSourcesTest : public LayoutTest {
     ASSERT_EQ(sources->Count(), 1);
   }
   void TearDown() override {
-    TLayoutServices::Get().ConnectSources(nullptr);
+    context.ConnectSources(nullptr);
     sources.reset();
     LayoutTest::TearDown();
   }
@@ -81,7 +81,7 @@ class LayoutSourcesTest : public LayoutTest {
     return fd;
   }
   static TTextObject* BoundText(TLayout& layout) {
-    auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+    auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
     text->SetField(KString(u"Name"));
     return text;
   }
@@ -93,15 +93,15 @@ class LayoutSourcesTest : public LayoutTest {
 };
 
 TEST_F(LayoutSourcesTest, EveryOpenLayoutTakesEveryPacket) {
-  TLayout before;  // open before the sources are connected
+  TLayout before(context);  // open before the sources are connected
   TTextObject* first = BoundText(before);
-  TLayoutServices::Get().ConnectSources(sources.get());
-  TLayout after;
+  context.ConnectSources(sources.get());
+  TLayout after(context);
   TTextObject* second = BoundText(after);
   // The second layout listens to the clock definition (index 1) only.
   after.SetSourceMode(1);
   after.SetSourceSelected(1, true);
-  auto closed = std::make_unique<TLayout>();
+  auto closed = std::make_unique<TLayout>(context);
   BoundText(*closed);
   closed.reset();  // a closed layout is no longer called
 
@@ -121,7 +121,7 @@ TEST_F(LayoutSourcesTest, EveryOpenLayoutTakesEveryPacket) {
     int packets = 0;
   } counter;
   sources->AddConsumer(&counter);
-  TLayoutServices::Get().ConnectSources(nullptr);
+  context.ConnectSources(nullptr);
   ASSERT_TRUE(Loopback::SendAll(client, "\x02RLena    \x03"));
   ASSERT_TRUE(PollUntil([&] { return counter.packets == 1; }));
   EXPECT_EQ(first->Value(), KString(u"12:00:01"));
@@ -138,8 +138,8 @@ TEST_F(LayoutSourcesTest, EveryOpenLayoutTakesEveryPacket) {
 TEST_F(LayoutTest, AFeedPlaysPacketsIntoItsLayoutAndHandsOnItsCommandLines) {
   TempHome home;
   std::ofstream(home.File("race.rss")) << kScript;
-  TLayout layout;
-  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  TLayout layout(context);
+  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   text->SetField(KString(u"Name"));
   // Only the clock definition, the second of the lone source.
   text->SetLocalOverride(true);

@@ -56,11 +56,11 @@ std::vector<int32_t> Ids(const TLayout& layout) {
 using LayoutModelTest = LayoutTest;
 
 TEST_F(LayoutModelTest, NewObjectsTakeIdsFromTheCounterAndGoInFront) {
-  TLayout layout;
+  TLayout layout(context);
   EXPECT_EQ(layout.IdCounter(), 0);
-  TLayoutObject* text = layout.NewObject(TLayoutServices::kText);
-  TLayoutObject* bitmap = layout.NewObject(TLayoutServices::kBitmap);
-  TLayoutObject* video = layout.NewObject(TLayoutServices::kVideoDisplay);
+  TLayoutObject* text = layout.NewObject(TLayoutContext::kText);
+  TLayoutObject* bitmap = layout.NewObject(TLayoutContext::kBitmap);
+  TLayoutObject* video = layout.NewObject(TLayoutContext::kVideoDisplay);
   EXPECT_EQ(layout.NewObject(3), nullptr);
   ASSERT_TRUE(text && bitmap && video);
   EXPECT_EQ(text->ClassName(), KString(u"TTextObject"));
@@ -79,14 +79,14 @@ TEST_F(LayoutModelTest, NewObjectsTakeIdsFromTheCounterAndGoInFront) {
   // A deleted id is never handed out again.
   EXPECT_TRUE(layout.DeleteObject(video));
   EXPECT_FALSE(layout.DeleteObject(nullptr));
-  EXPECT_EQ(layout.NewObject(TLayoutServices::kText)->Id(), 4);
+  EXPECT_EQ(layout.NewObject(TLayoutContext::kText)->Id(), 4);
 }
 
 TEST_F(LayoutModelTest, ObjectsOfAnotherLayoutAreLeftAlone) {
-  TLayout layout;
-  TLayout other;
-  TLayoutObject* foreign = other.NewObject(TLayoutServices::kText);
-  layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayout other(context);
+  TLayoutObject* foreign = other.NewObject(TLayoutContext::kText);
+  layout.NewObject(TLayoutContext::kText);
   layout.ClearModified();
   EXPECT_FALSE(layout.DeleteObject(foreign));
   layout.MoveToBack(foreign);
@@ -96,10 +96,10 @@ TEST_F(LayoutModelTest, ObjectsOfAnotherLayoutAreLeftAlone) {
 }
 
 TEST_F(LayoutModelTest, StackingMovesOnlyWhenSomethingMoves) {
-  TLayout layout;
-  TLayoutObject* a = layout.NewObject(TLayoutServices::kText);
-  TLayoutObject* b = layout.NewObject(TLayoutServices::kText);
-  TLayoutObject* c = layout.NewObject(TLayoutServices::kText);
+  TLayout layout(context);
+  TLayoutObject* a = layout.NewObject(TLayoutContext::kText);
+  TLayoutObject* b = layout.NewObject(TLayoutContext::kText);
+  TLayoutObject* c = layout.NewObject(TLayoutContext::kText);
   layout.ClearModified();
   layout.MoveToBack(a);
   layout.MoveToFront(c);
@@ -113,7 +113,7 @@ TEST_F(LayoutModelTest, StackingMovesOnlyWhenSomethingMoves) {
 }
 
 TEST_F(LayoutModelTest, ContentSettersReportChangesOnce) {
-  TLayout layout;
+  TLayout layout(context);
   EXPECT_EQ(layout.Background(), KColor::Palette(7));
   EXPECT_FALSE(layout.SetBackground(KColor::Palette(7)));
   EXPECT_FALSE(layout.IsModified());
@@ -141,7 +141,7 @@ TEST_F(LayoutModelTest, ContentSettersReportChangesOnce) {
 TEST_F(LayoutModelTest, MessagesHonourTheirBitsAndTheUpdateBracket) {
   std::vector<uint32_t> seen;
   const Probe prototype(&seen);
-  TLayout layout;
+  TLayout layout(context);
   TLayoutObject* probe = layout.AddObject(prototype);
   ASSERT_EQ(seen.size(), 1u);  // its own arrival, message 1
   seen.clear();
@@ -177,7 +177,7 @@ TEST_F(LayoutModelTest, MessagesHonourTheirBitsAndTheUpdateBracket) {
 TEST_F(LayoutModelTest, SnapshotAndReplaceStateSwapWholeContents) {
   std::vector<uint32_t> seen;
   const Probe prototype(&seen);
-  TLayout layout;
+  TLayout layout(context);
   layout.AddObject(prototype)->SetPosition(30, 40);
   layout.SetBackground(KColor::Palette(3));
   layout.SetSourceSelected(2, true);
@@ -188,7 +188,7 @@ TEST_F(LayoutModelTest, SnapshotAndReplaceStateSwapWholeContents) {
   EXPECT_EQ(copy->Parent(), &layout);
   EXPECT_EQ(copy->Position(), (KPoint{30, 40}));
 
-  layout.NewObject(TLayoutServices::kBitmap);
+  layout.NewObject(TLayoutContext::kBitmap);
   layout.SetBackground(KColor::Palette(5));
   seen.clear();
   std::unique_ptr<TLayoutState> previous = layout.ReplaceState(std::move(saved));
@@ -204,13 +204,13 @@ TEST_F(LayoutModelTest, SnapshotAndReplaceStateSwapWholeContents) {
 }
 
 TEST_F(LayoutModelTest, BoundsAndDesignSize) {
-  TLayout layout;
+  TLayout layout(context);
   KRect bounds;
   KPoint design;
   EXPECT_FALSE(layout.ContentBounds(bounds));
   EXPECT_FALSE(layout.DesignSize(design));
 
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kBitmap);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kBitmap);
   object->SetPosition(20, 0);
   object->SetSize(100, 50);
   ASSERT_TRUE(layout.ContentBounds(bounds));
@@ -219,15 +219,15 @@ TEST_F(LayoutModelTest, BoundsAndDesignSize) {
   EXPECT_EQ(design, (KPoint{140, 50}));
 
   // Wholly left of or above the origin: not counted; partly: clamped to 0.
-  TLayoutObject* left = layout.NewObject(TLayoutServices::kBitmap);
+  TLayoutObject* left = layout.NewObject(TLayoutContext::kBitmap);
   left->SetPosition(-200, 10);
   left->SetSize(100, 1000);
-  TLayoutObject* above = layout.NewObject(TLayoutServices::kBitmap);
+  TLayoutObject* above = layout.NewObject(TLayoutContext::kBitmap);
   above->SetPosition(0, -500);
   above->SetSize(2000, 100);
   ASSERT_TRUE(layout.ContentBounds(bounds));
   EXPECT_EQ(bounds, (KRect{20, 0, 119, 49}));
-  TLayoutObject* straddling = layout.NewObject(TLayoutServices::kBitmap);
+  TLayoutObject* straddling = layout.NewObject(TLayoutContext::kBitmap);
   straddling->SetPosition(-5, 30);
   straddling->SetSize(10, 30);
   ASSERT_TRUE(layout.ContentBounds(bounds));
@@ -237,8 +237,8 @@ TEST_F(LayoutModelTest, BoundsAndDesignSize) {
 }
 
 TEST_F(LayoutModelTest, RescaleScalesObjectsAndRefusesOutOfRangeSizes) {
-  TLayout layout;
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kBitmap);
+  TLayout layout(context);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kBitmap);
   object->SetPosition(100, 60);
   object->SetSize(200, 120);
   for (const auto& [from, to] : std::vector<std::pair<KPoint, KPoint>>{{{0, 480}, {320, 240}},
@@ -255,16 +255,16 @@ TEST_F(LayoutModelTest, RescaleScalesObjectsAndRefusesOutOfRangeSizes) {
 }
 
 TEST_F(LayoutModelTest, AutoResizeFitsTheDesignToTheDisplay) {
-  TLayout layout;
+  TLayout layout(context);
   EXPECT_FALSE(layout.AutoResize());
-  TLayoutObject* object = layout.NewObject(TLayoutServices::kBitmap);
+  TLayoutObject* object = layout.NewObject(TLayoutContext::kBitmap);
   object->SetPosition(0, 0);
   object->SetSize(320, 240);
   EXPECT_FALSE(layout.AutoResize());  // no display to fit
-  TLayoutServices::Get().SetDisplaySize([](KPoint& size) {
+  host.displaySize = [](KPoint& size) {
     size = KPoint{640, 480};
     return true;
-  });
+  };
   EXPECT_TRUE(layout.AutoResize());
   EXPECT_EQ(object->Size(), (KPoint{640, 480}));
 }
@@ -274,7 +274,7 @@ class LayoutFileTest : public LayoutTest {
   void SetUp() override {
     LayoutTest::SetUp();
     ASSERT_FALSE(dir.Path().empty());
-    TLayoutServices::Get().SetLastUsedPath(dir.File("telvane"));
+    context.SetLastUsedPath(dir.File("telvane"));
   }
   std::string Read(const std::string& name) {
     std::ifstream in(dir.Path() + "/" + name, std::ios::binary);
@@ -292,8 +292,8 @@ class LayoutFileTest : public LayoutTest {
 
 TEST_F(LayoutFileTest, UntitledNamesCountUpAndSkipExistingFiles) {
   std::ofstream(dir.Path() + "/Untitled 1.tln") << "taken";
-  TLayout first;
-  TLayout second;
+  TLayout first(context);
+  TLayout second(context);
   ASSERT_EQ(first.MakeUntitled(), 0);
   ASSERT_EQ(second.MakeUntitled(), 0);
   EXPECT_TRUE(first.IsUntitled());
@@ -303,45 +303,45 @@ TEST_F(LayoutFileTest, UntitledNamesCountUpAndSkipExistingFiles) {
 
 TEST_F(LayoutFileTest, SaveNeedsItsFlagAndAPathFromTheDialog) {
   // Neither untitled nor loaded: there is nowhere to write.
-  TLayout nameless;
+  TLayout nameless(context);
   EXPECT_EQ(nameless.Save(TLayout::kSave), 3002);
 
-  TLayout layout;
+  TLayout layout(context);
   ASSERT_EQ(layout.MakeUntitled(), 0);
   EXPECT_EQ(layout.Save(0), 0);
   EXPECT_EQ(layout.Save(TLayout::kSaveAs), 0);
   // No dialog connected counts as cancelled.
   EXPECT_EQ(layout.Save(TLayout::kSave), 1004);
   int asked = 0;
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     ++asked;
     EXPECT_EQ(path.ToUtf8(), dir.Path() + "/Untitled 1.tln");
     return false;
-  });
+  };
   EXPECT_EQ(layout.Save(TLayout::kSave), 1004);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Files(), std::vector<std::string>{});
 
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     path = KString((dir.Path() + "/Race.txt").c_str());
     return true;
-  });
+  };
   ASSERT_EQ(layout.Save(TLayout::kSave), 0);
   EXPECT_FALSE(layout.IsUntitled());
   EXPECT_EQ(layout.File().Path().ToUtf8(), dir.Path() + "/Race.tln");
-  EXPECT_EQ(TLayoutServices::Get().LastUsedPath().ToUtf8(), dir.Path() + "/Race.tln");
+  EXPECT_EQ(context.LastUsedPath().ToUtf8(), dir.Path() + "/Race.tln");
   EXPECT_EQ(Files(), std::vector<std::string>{"Race.tln"});
   EXPECT_EQ(Read("Race.tln").size(), 36u);
 }
 
 TEST_F(LayoutFileTest, SavingReplacesTheFileWholeAndKeepsItsMode) {
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     path = KString((dir.Path() + "/Race.tln").c_str());
     return true;
-  });
-  TLayout layout;
+  };
+  TLayout layout(context);
   ASSERT_EQ(layout.MakeUntitled(), 0);
-  for (int i = 0; i < 5; ++i) layout.NewObject(TLayoutServices::kText);
+  for (int i = 0; i < 5; ++i) layout.NewObject(TLayoutContext::kText);
   ASSERT_EQ(layout.Save(TLayout::kSave), 0);
   const size_t big = Read("Race.tln").size();
   ASSERT_EQ(::chmod((dir.Path() + "/Race.tln").c_str(), 0640), 0);
@@ -357,15 +357,15 @@ TEST_F(LayoutFileTest, SavingReplacesTheFileWholeAndKeepsItsMode) {
 }
 
 TEST_F(LayoutFileTest, AFailedSaveKeepsThePreviousFile) {
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     path = KString((dir.Path() + "/Race.tln").c_str());
     return true;
-  });
-  TLayout layout;
+  };
+  TLayout layout(context);
   ASSERT_EQ(layout.MakeUntitled(), 0);
   ASSERT_EQ(layout.Save(TLayout::kSave), 0);
   const std::string before = Read("Race.tln");
-  layout.NewObject(TLayoutServices::kText);
+  layout.NewObject(TLayoutContext::kText);
   // A folder that refuses new files refuses the save, and the old file stays.
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0500), 0);
   const int code = layout.Save(TLayout::kSave);
@@ -376,24 +376,24 @@ TEST_F(LayoutFileTest, AFailedSaveKeepsThePreviousFile) {
   }
   // A target that is a folder cannot be written.
   std::filesystem::create_directory(dir.Path() + "/Folder.tln");
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     path = KString((dir.Path() + "/Folder.tln").c_str());
     return true;
-  });
+  };
   EXPECT_EQ(layout.Save(TLayout::kSave | TLayout::kSaveAs), 3002);
   EXPECT_EQ(Files(), (std::vector<std::string>{"Folder.tln", "Race.tln"}));
 }
 
 TEST_F(LayoutFileTest, AWriteThatFailsRemovesItsTemporary) {
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     path = KString((dir.Path() + "/Race.tln").c_str());
     return true;
-  });
-  TLayout layout;
+  };
+  TLayout layout(context);
   ASSERT_EQ(layout.MakeUntitled(), 0);
   ASSERT_EQ(layout.Save(TLayout::kSave), 0);
   const std::string before = Read("Race.tln");
-  for (int i = 0; i < 20; ++i) layout.NewObject(TLayoutServices::kText);
+  for (int i = 0; i < 20; ++i) layout.NewObject(TLayoutContext::kText);
   // A file size limit makes the write come up short, as a full disk would.
   struct rlimit limit {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -412,16 +412,16 @@ TEST_F(LayoutFileTest, AWriteThatFailsRemovesItsTemporary) {
 // A save killed half-way leaves its temporary beside the layout; the next
 // save of that layout clears it, and nothing that only looks like one.
 TEST_F(LayoutFileTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
-  TLayoutServices::Get().SetSaveDialog([&](KString& path) {
+  host.saveDialog = [&](KString& path) {
     path = KString((dir.Path() + "/Race.tln").c_str());
     return true;
-  });
+  };
   const std::vector<std::string> kept = {"Other.tln.tvsave-k1l2m3", "Race.tln.Ab12Cd",
                                          "Race.tln.tvsave-Ab12C", "Race.tln.tvsave-x"};
   for (const std::string& name : kept) std::ofstream(dir.Path() + "/" + name) << "keep";
   std::ofstream(dir.Path() + "/Race.tln.tvsave-Ab12Cd") << std::string(4096, 'x');
   std::ofstream(dir.Path() + "/Race.tln.tvsave-000000") << "half";
-  TLayout layout;
+  TLayout layout(context);
   ASSERT_EQ(layout.MakeUntitled(), 0);
   ASSERT_EQ(layout.Save(TLayout::kSave), 0);
   std::vector<std::string> expected = kept;
@@ -434,7 +434,7 @@ TEST_F(LayoutFileTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
 TEST_F(LayoutFileTest, AFifoOrADeviceIsNoLayoutAndNothingWaitsForIt) {
   const CapturedLog log;
   ASSERT_EQ(mkfifo((dir.Path() + "/pipe.tln").c_str(), 0600), 0);
-  TLayout layout;
+  TLayout layout(context);
   KFile fifo(dir.File("pipe.tln"));
   EXPECT_EQ(layout.Load(fifo, TLayout::kLoadContent), 3002);
   EXPECT_TRUE(layout.File().Path().IsEmpty());
@@ -453,13 +453,13 @@ TEST_F(LayoutFileTest, ABitmapNamingAFifoLoadsWithoutItsPicture) {
   const CapturedLog log;
   const std::string fifo = dir.Path() + "/pipe.tga";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  TLayout source;
-  auto* bitmap = static_cast<TBitmapObject*>(source.NewObject(TLayoutServices::kBitmap));
+  TLayout source(context);
+  auto* bitmap = static_cast<TBitmapObject*>(source.NewObject(TLayoutContext::kBitmap));
   bitmap->SetFile(KString(fifo));
   EXPECT_EQ(bitmap->CurrentFrame(), nullptr);
   ASSERT_EQ(source.SaveTo(dir.File("pipe-picture.tln")), 0);
 
-  TLayout layout;
+  TLayout layout(context);
   KFile file(dir.File("pipe-picture.tln"));
   ASSERT_EQ(layout.Load(file, TLayout::kLoadContent), 0);
   const auto* loaded = static_cast<const TBitmapObject*>(layout.NextObject(nullptr));
@@ -472,7 +472,7 @@ TEST_F(LayoutFileTest, ABitmapNamingAFifoLoadsWithoutItsPicture) {
 }
 
 TEST_F(LayoutFileTest, LoadTakesThePathOnlyOnSuccess) {
-  TLayout layout;
+  TLayout layout(context);
   KFile missing(dir.File("missing.tln"));
   EXPECT_EQ(layout.Load(missing, TLayout::kLoadContent), 3002);
   EXPECT_TRUE(layout.File().Path().IsEmpty());
@@ -487,13 +487,12 @@ TEST_F(LayoutFileTest, LoadTakesThePathOnlyOnSuccess) {
 }
 
 TEST_F(LayoutFileTest, AutoResizeFollowsTheModeOfTheLoad) {
-  TLayoutServices& services = TLayoutServices::Get();
-  services.SetDisplaySize([](KPoint& size) {
+  host.displaySize = [](KPoint& size) {
     size = KPoint{200, 200};
     return true;
-  });
-  TLayout source;
-  TLayoutObject* object = source.NewObject(TLayoutServices::kBitmap);
+  };
+  TLayout source(context);
+  TLayoutObject* object = source.NewObject(TLayoutContext::kBitmap);
   object->SetPosition(0, 0);
   object->SetSize(100, 100);
   {
@@ -505,9 +504,9 @@ TEST_F(LayoutFileTest, AutoResizeFollowsTheModeOfTheLoad) {
   }
   KFile file(dir.File("a.tln"));
   const auto loadedWidth = [&](int mode, bool restoring) {
-    services.SetAutoResizeMode(mode);
-    services.SetRestoring(restoring);
-    TLayout layout;
+    context.SetAutoResizeMode(mode);
+    context.SetRestoring(restoring);
+    TLayout layout(context);
     EXPECT_EQ(layout.Load(file, TLayout::kLoadContent), 0);
     return layout.NextObject(nullptr)->Size().x;
   };

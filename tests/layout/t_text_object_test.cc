@@ -29,15 +29,15 @@ TEST_F(TextObjectTest, NewTextObjectsShowTheirValue) {
 }
 
 TEST_F(TextObjectTest, LinesAreClampedAndDecideTheHeight) {
-  TLayout layout;
-  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  TLayout layout(context);
+  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   EXPECT_FALSE(text->SetLines(0));
   EXPECT_EQ(text->Lines(), 1);
   EXPECT_TRUE(text->SetLines(40));
   EXPECT_EQ(text->Lines(), 25);
 
   K3DFontInfo font = text->Font();
-  font.SetSize(34);
+  font.SetSize(34, nullptr);
   text->SetFont(font);
   text->SetLines(3);
   text->SetLineSpacing(6);
@@ -49,15 +49,15 @@ TEST_F(TextObjectTest, LinesAreClampedAndDecideTheHeight) {
   EXPECT_EQ(text->Size(), (KPoint{300, 34}));
   text->SetLines(1);
   text->SetLineSpacing(0);
-  font.SetSize(10);
+  font.SetSize(10, nullptr);
   EXPECT_TRUE(text->SetFont(font));
   EXPECT_FALSE(text->SetFont(font));
   EXPECT_EQ(text->Size().y, 10);
 }
 
 TEST_F(TextObjectTest, FontChangesIncludeTheOverrides) {
-  TLayout layout;
-  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  TLayout layout(context);
+  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   K3DFontInfo font = text->Font();
   layout.ClearModified();
   EXPECT_FALSE(text->SetFont(font));
@@ -85,8 +85,8 @@ TEST_F(TextObjectTest, FormattingPutsTheValueInAndReadsNothingElse) {
 }
 
 TEST_F(TextObjectTest, ValuesRedrawEveryTimeAndHiddenTextsShowNothing) {
-  TLayout layout;
-  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  TLayout layout(context);
+  auto* text = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   text->SetText(KString(u"Lane %s"));
   layout.ClearModified();
   redraws.clear();
@@ -103,13 +103,13 @@ TEST_F(TextObjectTest, ValuesRedrawEveryTimeAndHiddenTextsShowNothing) {
 }
 
 TEST_F(TextObjectTest, RescaleScalesTheFontWithTheHeight) {
-  TLayout layout;
-  auto* big = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
-  auto* small = static_cast<TTextObject*>(layout.NewObject(TLayoutServices::kText));
+  TLayout layout(context);
+  auto* big = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
+  auto* small = static_cast<TTextObject*>(layout.NewObject(TLayoutContext::kText));
   K3DFontInfo font = big->Font();
-  font.SetSize(60);
+  font.SetSize(60, nullptr);
   big->SetFont(font);
-  font.SetSize(16);
+  font.SetSize(16, nullptr);
   small->SetFont(font);
   ASSERT_TRUE(layout.Rescale({640, 480}, {640, 240}));
   EXPECT_EQ(big->Font().Size(), 30);
@@ -121,7 +121,7 @@ TEST_F(TextObjectTest, RescaleScalesTheFontWithTheHeight) {
 TEST_F(TextObjectTest, CopiesCarryEveryTextProperty) {
   TTextObject original;
   K3DFontInfo font;
-  font.SetFont(KString(u"DejaVu Sans"));
+  font.SetFont(KString(u"DejaVu Sans"), nullptr);
   font.SetFaceColor(KColor::Rgb(9, 8, 7));
   original.SetFont(font);
   original.SetJustification(TTextObject::kRight);
@@ -152,10 +152,11 @@ class TextChangeTest : public LayoutTest {
   void SetUp() override {
     LayoutTest::SetUp();
     fonts_.Append(new K3DSystemFont(KString("Box"), kFont));
-    text_ = static_cast<TTextObject*>(layout_.NewObject(TLayoutServices::kText));
+    context.SetFonts(&fonts_);
+    text_ = static_cast<TTextObject*>(layout_.NewObject(TLayoutContext::kText));
     K3DFontInfo info;
-    info.SetFont(KString("Box"));
-    info.SetSize(40);
+    info.SetFont(KString("Box"), &fonts_);
+    info.SetSize(40, &fonts_);
     text_->SetFont(info);
     text_->SetPosition(100, 20);
     text_->SetSize(400, 40);
@@ -172,7 +173,7 @@ class TextChangeTest : public LayoutTest {
   static inline const std::string kFont =
       std::string(TELVANE_TEST_DATA) + "/fonts/telvane-test.ttf";
   K3DFonts fonts_;
-  TLayout layout_;
+  TLayout layout_{context};
   TTextObject* text_ = nullptr;
 };
 

@@ -16,7 +16,7 @@ class VideoDisplayObjectTest : public VideoDisplayTest {
  protected:
   TVideoDisplayObject* NewBoard() {
     auto* board =
-        static_cast<TVideoDisplayObject*>(layout_.NewObject(TLayoutServices::kVideoDisplay));
+        static_cast<TVideoDisplayObject*>(layout_.NewObject(TLayoutContext::kVideoDisplay));
     board->SetPosition(4, 4);
     board->SetSize(24, 24);
     return board;
@@ -34,12 +34,12 @@ class VideoDisplayObjectTest : public VideoDisplayTest {
                  : Commands({"LayoutSetup=1,1", "LayoutBackColor=Red", "ImageDraw=none.tga"});
   }
 
-  TLayout layout_;
+  TLayout layout_{context};
 };
 
 TEST_F(VideoDisplayObjectTest, ANewBoardHasACanvasOfItsSize) {
   TVideoDisplayObject* board =
-      static_cast<TVideoDisplayObject*>(layout_.NewObject(TLayoutServices::kVideoDisplay));
+      static_cast<TVideoDisplayObject*>(layout_.NewObject(TLayoutContext::kVideoDisplay));
   EXPECT_TRUE(board->IsDynamic());
   EXPECT_EQ(board->FieldName(), KString("Video Display Data"));
   EXPECT_EQ(board->Display().Width(), 150);
@@ -50,7 +50,7 @@ TEST_F(VideoDisplayObjectTest, ANewBoardHasACanvasOfItsSize) {
   EXPECT_EQ(board->Display().CanvasWidth(), 150);
   // The prototype, in no layout, has none.
   EXPECT_FALSE(static_cast<TVideoDisplayObject*>(
-                   TLayoutServices::Get().Prototype(TLayoutServices::kVideoDisplay))
+                   context.Prototype(TLayoutContext::kVideoDisplay))
                    ->Display()
                    .HasCanvas());
 }
@@ -126,7 +126,7 @@ TEST_F(VideoDisplayObjectTest, UndoAndLoadingStartFromAnEmptyCanvas) {
 
   TempDir dir;
   ASSERT_EQ(layout_.SaveTo(dir.File("board.tln")), 0);
-  TLayout loaded;
+  TLayout loaded(context);
   KFile file(dir.File("board.tln"));
   ASSERT_EQ(loaded.Load(file, TLayout::kLoadContent), 0);
   auto* again = static_cast<TVideoDisplayObject*>(loaded.NextObject(nullptr));

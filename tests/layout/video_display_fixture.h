@@ -28,6 +28,7 @@ class VideoDisplayTest : public LayoutTest {
     LayoutTest::SetUp();
     KColorTable::Reset();
     fonts_.Append(new K3DSystemFont(KString("Box"), kFont));
+    context.SetFonts(&fonts_);
   }
 
   // Each command framed by DC2 and DC4.

@@ -43,9 +43,9 @@ TEST(K3DFontInfo, SettersClampAndDropTheWidthCache) {
   EXPECT_EQ(info.Width(), 1);
   info.SetShrinkLimit(-3);
   EXPECT_EQ(info.ShrinkLimit(), 0);
-  info.SetSize(5);
+  info.SetSize(5, nullptr);
   EXPECT_EQ(info.Size(), 10);
-  info.SetSize(1000);
+  info.SetSize(1000, nullptr);
   EXPECT_EQ(info.Size(), 999);
 }
 
@@ -53,15 +53,15 @@ TEST(K3DFontInfo, FontsDecideWhichSizesHold) {
   K3DFonts fonts;
   fonts.Append(new FixedSizesFont("", 40, 83));
   fonts.Append(new FixedSizesFont("Board", 64, 24));
-  K3DFontInfo info;
+  K3DFontInfo info(fonts);
   EXPECT_EQ(info.Size(), 83);
-  info.SetSize(40);
+  info.SetSize(40, &fonts);
   EXPECT_EQ(info.Size(), 40);
-  info.SetSize(41);  // rejected: the old size stays
+  info.SetSize(41, &fonts);  // rejected: the old size stays
   EXPECT_EQ(info.Size(), 40);
-  info.SetFont("Board");  // 40 is not a size of Board
+  info.SetFont("Board", &fonts);  // 40 is not a size of Board
   EXPECT_EQ(info.Size(), 24);
-  info.SetFont("Unknown");
+  info.SetFont("Unknown", &fonts);
   EXPECT_EQ(info.Size(), 24);
 }
 
@@ -73,16 +73,16 @@ TEST(K3DFontInfo, EqualityIgnoresTheCacheButNotTheOverrides) {
   b.SetShadowSizeOverride(0);
   EXPECT_FALSE(a == b);
   K3DFontInfo c;
-  c.SetFont("arial");
+  c.SetFont("arial", nullptr);
   K3DFontInfo d;
-  d.SetFont("Arial");
+  d.SetFont("Arial", nullptr);
   EXPECT_FALSE(c == d);
 }
 
 TEST(K3DFontInfo, StreamFormRoundTripsAndOlderTagsStopEarly) {
   K3DFontInfo info;
-  info.SetFont("DejaVu Sans");
-  info.SetSize(60);
+  info.SetFont("DejaVu Sans", nullptr);
+  info.SetSize(60, nullptr);
   info.SetWidth(80);
   info.SetShrinkToFit(true);
   info.SetShrinkLimit(70);

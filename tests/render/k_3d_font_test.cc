@@ -73,7 +73,7 @@ class K3DFontTest : public ::testing::Test {
   K3DFontTest() {
     font = new TableFont;
     fonts.Append(font);
-    info.SetFont(KString("Table"));
+    info.SetFont(KString("Table"), &fonts);
     info.SetTextModeOverride(0);
   }
 

@@ -35,7 +35,6 @@ TEST_F(K3DFontsTest, SportFontFirstThenFamiliesByName) {
   }
   KRegistry registry(KDefaultSettings::Table());
   K3DFonts fonts(&registry, KString(home.Path()));
-  EXPECT_EQ(K3DFonts::Instance(), &fonts);
   const auto* first = static_cast<const K3DFont*>(fonts.Fonts().First());
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->Name().IsEmpty());
@@ -56,7 +55,7 @@ TEST_F(K3DFontsTest, SportFontFirstThenFamiliesByName) {
   }
   EXPECT_TRUE(sawTestFont);
   // A description without a font name is the sport font's, with its size.
-  K3DFontInfo info;
+  K3DFontInfo info(fonts);
   EXPECT_EQ(info.Size(), 12);
 }
 
@@ -88,10 +87,10 @@ TEST_F(K3DFontsTest, FindExactNamesThenSubstitutes) {
   }
   // And they draw.
   K3DFontInfo info;
-  info.SetFont(KString("Arial"));
-  info.SetSize(34);
+  info.SetFont(KString("Arial"), &fonts);
+  info.SetSize(34, &fonts);
   EXPECT_GT(fonts.MeasureWidth(KString("12:34"), info), 0);
-  info.SetFont(KString("Xyzzy Nonesuch Grotesk"));
+  info.SetFont(KString("Xyzzy Nonesuch Grotesk"), &fonts);
   EXPECT_EQ(fonts.MeasureWidth(KString("12:34"), info), 0);
   KString text("12");
   int width = 100;
@@ -123,19 +122,19 @@ TEST_F(K3DFontsTest, GlyphBufferGrowsOnlyWhenNeeded) {
   auto* box = new K3DSystemFont(KString("Box"), kTestFont);
   fonts.Append(box);
   K3DFontInfo info;
-  info.SetFont(KString("Box"));
-  info.SetSize(100);
+  info.SetFont(KString("Box"), &fonts);
+  info.SetSize(100, &fonts);
   const uint32_t* pixels = nullptr;
   K3DSize size;
   ASSERT_TRUE(box->Glyph(u'W', info, &pixels, size));
   const size_t grown = fonts.GlyphBufferCapacity();
   EXPECT_EQ(grown, static_cast<size_t>(size.width) * size.height);
   const uint32_t* first = pixels;
-  info.SetSize(30);
+  info.SetSize(30, &fonts);
   ASSERT_TRUE(box->Glyph(u'I', info, &pixels, size));
   EXPECT_EQ(fonts.GlyphBufferCapacity(), grown);
   EXPECT_EQ(pixels, first);
-  info.SetSize(200);
+  info.SetSize(200, &fonts);
   ASSERT_TRUE(box->Glyph(u'W', info, &pixels, size));
   EXPECT_GT(fonts.GlyphBufferCapacity(), grown);
 }

@@ -157,8 +157,8 @@ TEST_F(K3DSportFontTest, ASizeIsReadWholeOnlyWhenATextFirstAsksForIt) {
   for (const int size : {40, 52, 83}) EXPECT_FALSE(font->FindSize(size)->IsLoaded()) << size;
 
   K3DFontInfo info;
-  info.SetFont(KString());
-  info.SetSize(40);
+  info.SetFont(KString(), &fonts);
+  info.SetSize(40, &fonts);
   const uint32_t* pixels = nullptr;
   K3DSize glyph;
   ASSERT_TRUE(font->Glyph(u'9', info, &pixels, glyph));
@@ -168,7 +168,7 @@ TEST_F(K3DSportFontTest, ASizeIsReadWholeOnlyWhenATextFirstAsksForIt) {
 
   // A file gone before its first use leaves its size without glyphs.
   std::remove(dir.File("b.fnt").ToUtf8().c_str());
-  info.SetSize(83);
+  info.SetSize(83, &fonts);
   EXPECT_FALSE(font->Glyph(u'9', info, &pixels, glyph));
   EXPECT_TRUE(font->FindSize(83)->IsLoaded());
   EXPECT_EQ(font->FindSize(83)->GlyphCount(), 0);
@@ -212,7 +212,7 @@ TEST_F(K3DSportFontTest, GlyphsAndTheCommonDrawing) {
   WriteFile(dir.File("s40.fnt"), SizeFile(40) + Record('u', 0, 0, 2, 39, std::string(120, 'u')));
   font->LoadDirectory(KString(dir.Path()));
   K3DFontInfo info;
-  info.SetSize(40);
+  info.SetSize(40, &fonts);
   info.SetFaceColor(KColor::Palette(1));
   info.SetBackgroundColor(KColor::Palette(7));
   const uint32_t* pixels = nullptr;

@@ -34,8 +34,8 @@ class K3DSystemFontTest : public ::testing::Test {
     font = new K3DSystemFont(KString("Box"), kTestFont);
     fonts.Append(font);
     fonts.UseSettings(registry);
-    info.SetFont(KString("Box"));
-    info.SetSize(24);
+    info.SetFont(KString("Box"), &fonts);
+    info.SetSize(24, &fonts);
     info.SetFaceColor(KColor::Palette(1));
     info.SetBorderColor(KColor::Palette(4));
     info.SetShadowColor(KColor::Palette(5));
@@ -77,7 +77,7 @@ class K3DSystemFontTest : public ::testing::Test {
 };
 
 TEST_F(K3DSystemFontTest, BlockGeometryFollowsTheSize) {
-  info.SetSize(34);
+  info.SetSize(34, &fonts);
   K3DSystemFont::Raster r = RasterOf(u"W");
   EXPECT_EQ(r.border, 1);
   EXPECT_EQ(r.shadow, 2);  // 34 / 40 = 0, raised to 2
@@ -85,15 +85,15 @@ TEST_F(K3DSystemFontTest, BlockGeometryFollowsTheSize) {
   EXPECT_EQ(r.height, 34);
   EXPECT_EQ(r.width, r.inkWidth + 4);
   EXPECT_EQ(SizeOf(u'W'), (K3DSize{r.inkWidth + 4, 34}));
-  info.SetSize(400);
+  info.SetSize(400, &fonts);
   r = RasterOf(u"W");
   EXPECT_EQ(r.shadow, 6);  // 400 / 40 = 10, cut to 6
   EXPECT_EQ(r.inkHeight, 392);
   EXPECT_EQ(r.width, r.inkWidth + 8);
-  info.SetSize(200);
+  info.SetSize(200, &fonts);
   EXPECT_EQ(RasterOf(u"W").shadow, 5);
   // The overrides: no border; a shadow only smaller than automatic.
-  info.SetSize(24);
+  info.SetSize(24, &fonts);
   info.SetBorderSizeOverride(0);
   info.SetShadowSizeOverride(1);
   r = RasterOf(u"I");
@@ -120,7 +120,7 @@ TEST_F(K3DSystemFontTest, AllDigitsShareOneBlockWidth) {
   // '1' has narrow ink, '8' wide ink; both take the digits' widest span.
   EXPECT_EQ(SizeOf(u'1'), SizeOf(u'8'));
   EXPECT_EQ(SizeOf(u'1').width, 12);
-  info.SetSize(60);
+  info.SetSize(60, &fonts);
   for (char16_t digit = u'0'; digit <= u'9'; ++digit) EXPECT_EQ(SizeOf(digit), SizeOf(u'1'));
 }
 
@@ -276,7 +276,7 @@ TEST(K3DSystemFontFailures, LoggedWithTheErrorLetter) {
     EXPECT_FALSE(missing->Glyph(u'I', info, nullptr, size));
     auto* box = new K3DSystemFont(KString("Box"), kTestFont);
     fonts.Append(box);
-    info.SetSize(999);
+    info.SetSize(999, &fonts);
     info.SetTextModeOverride(2);
     const uint32_t* pixels = nullptr;
     std::u16string wide(4095, u'W');

@@ -363,8 +363,8 @@ class TextBlock : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(K3DFonts::AddFontFile(kFont)); }
   void SetUp() override {
     fonts_.Append(new K3DSystemFont(KString("Box"), kFont));
-    info_.SetFont(KString("Box"));
-    info_.SetSize(40);
+    info_.SetFont(KString("Box"), &fonts_);
+    info_.SetSize(40, &fonts_);
   }
   // The rows and columns holding anything but the background, found in `area`.
   static KRect Ink(const KMemorySurface& surface, const KRect& area, uint32_t background) {
@@ -406,6 +406,7 @@ class TextBlock : public ::testing::Test {
 
 TEST_F(TextBlock, ThreeLinesSpreadOverTheRectangleBreakingAtSpaces) {
   DisplayFixture f(300, 150);
+  f.display.SetFonts(&fonts_);
   Block block = Make(KRect{0, 0, 299, 149}, "W W W", 0, 3);
   // Only one W fits a line of 60 pixels, so each line takes one word.
   block.rect.right = 59;
@@ -423,6 +424,7 @@ TEST_F(TextBlock, ThreeLinesSpreadOverTheRectangleBreakingAtSpaces) {
 
 TEST_F(TextBlock, RectanglesAsTallAndWideAsCoordinatesGoPlaceWithoutOverflow) {
   DisplayFixture f(100, 60);
+  f.display.SetFonts(&fonts_);
   // Line spacing of a rectangle 2^31 - 1 tall: the next line lies past
   // every coordinate and is not placed.
   for (const int lines : {1, 2, 3}) {
@@ -453,6 +455,7 @@ TEST_F(TextBlock, JustificationPlacesTheFittedWidth) {
   int widths[3] = {};
   for (int justification = 0; justification < 3; ++justification) {
     DisplayFixture f(200, 40);
+    f.display.SetFonts(&fonts_);
     Block block = Make(KRect{0, 0, 199, 39}, "II", justification, 1);
     f.display.SetLayout(&block, -1);
     f.display.Redraw();
@@ -473,6 +476,7 @@ TEST_F(TextBlock, JustificationPlacesTheFittedWidth) {
 
 TEST_F(TextBlock, GlyphsAreClippedToTheBandNotTheRectangle) {
   DisplayFixture f(200, 60);
+  f.display.SetFonts(&fonts_);
   // A rectangle too narrow for its text still shows what was fitted, and
   // the blocks may reach below the rectangle.
   Block block = Make(KRect{10, 0, 199, 9}, "W", 0, 1);
@@ -488,12 +492,13 @@ TEST_F(TextBlock, GlyphsAreClippedToTheBandNotTheRectangle) {
 
 TEST_F(TextBlock, NoLinesOrNoFontDrawsNothing) {
   DisplayFixture f(100, 40);
+  f.display.SetFonts(&fonts_);
   Block block = Make(KRect{0, 0, 99, 39}, "II", 0, 0);
   f.display.SetLayout(&block, -1);
   f.display.Redraw();
   EXPECT_TRUE(Ink(f.surface, KRect{0, 0, 99, 39}, kBlue).IsEmpty());
   block.lines = 1;
-  info_.SetFont(KString("No Such Font Anywhere"));
+  info_.SetFont(KString("No Such Font Anywhere"), &fonts_);
   f.display.Redraw();
   EXPECT_TRUE(Ink(f.surface, KRect{0, 0, 99, 39}, kBlue).IsEmpty());
 }

@@ -6,7 +6,7 @@
 #include "base/k_buffered_file.h"
 #include "base/k_x.h"
 #include "config/k_home.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 
 bool CliLoadProfile(KRegistry& registry, const std::string& path, const char* command) {
   if (path.empty()) return true;
@@ -35,8 +35,4 @@ bool CliParseSize(const std::string& text, int& width, int& height, std::string&
     return false;
   }
   return true;
-}
-
-CliServicesReset::~CliServicesReset() {
-  TLayoutServices::Get().Reset();
 }

@@ -18,11 +18,3 @@ std::string CliHome(const std::string& option);
 // show, for anything else.
 bool CliParseSize(const std::string& text, int& width, int& height, std::string& error);
 
-// The layout services take one run's settings and clock; this ends them
-// with the run, so that nothing of it outlives the command.
-struct CliServicesReset {
-  CliServicesReset() = default;
-  CliServicesReset(const CliServicesReset&) = delete;
-  CliServicesReset& operator=(const CliServicesReset&) = delete;
-  ~CliServicesReset();
-};

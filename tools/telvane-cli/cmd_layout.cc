@@ -23,7 +23,7 @@
 #include "base/k_x.h"
 #include "layout/t_bitmap_object.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_text_object.h"
 #include "layout/t_video_display_object.h"
 #include "render/k_3d_font_info.h"
@@ -231,13 +231,14 @@ void WriteFont(KStream& stream, const json* node, const std::string& where) {
   font.Finish();
 }
 
-void WriteObject(KStream& stream, const json& node, const std::string& where) {
+void WriteObject(TLayoutContext& context, KStream& stream, const json& node,
+                 const std::string& where) {
   Reader object(node, where);
   const json* classNode = object.Member("class");
   if (!classNode || !classNode->is_string())
     Reader::Fail(object.Path("class"), "expected a class name");
   const KString className(std::string_view(classNode->get_ref<const std::string&>()));
-  const TLayoutObject* prototype = TLayoutServices::Get().FindPrototype(className);
+  const TLayoutObject* prototype = context.FindPrototype(className);
   if (!prototype) {
     Reader::Fail(object.Path("class"), "not TTextObject, TBitmapObject or TVideoDisplayObject");
   }
@@ -281,7 +282,7 @@ void WriteObject(KStream& stream, const json& node, const std::string& where) {
   object.Finish();
 }
 
-void WriteLayout(KStream& stream, const json& node) {
+void WriteLayout(TLayoutContext& context, KStream& stream, const json& node) {
   Reader layout(node, "layout");
   layout.Member("version");  // informative: build always writes the current versions
   stream.WriteInt32(TLayout::kVersion);
@@ -294,7 +295,7 @@ void WriteLayout(KStream& stream, const json& node) {
   stream.WriteInt32(objects ? static_cast<int32_t>(objects->size()) : 0);
   if (objects) {
     for (size_t i = 0; i < objects->size(); ++i)
-      WriteObject(stream, (*objects)[i], "layout.objects[" + std::to_string(i) + "]");
+      WriteObject(context, stream, (*objects)[i], "layout.objects[" + std::to_string(i) + "]");
   }
   KRecord::StoreColor(stream, layout.Color("background", TLayoutState::kDefaultBackground));
   stream.WriteInt32(layout.Int("sourceMode", 0));
@@ -303,7 +304,8 @@ void WriteLayout(KStream& stream, const json& node) {
 }
 
 int Dump() {
-  TLayout layout;
+  TLayoutContext context;
+  TLayout layout(context);
   int code = 0;
   try {
     KBufferedFile file(KString(std::string_view(options.input)), 4096);
@@ -324,6 +326,7 @@ int Dump() {
 }
 
 int Build() {
+  TLayoutContext context;
   json document;
   {
     // Through KFile, so that a FIFO or a device is refused instead of waited on.
@@ -349,12 +352,12 @@ int Build() {
   }
   KMemoryStream record;
   try {
-    WriteLayout(record, document);
+    WriteLayout(context, record, document);
   } catch (const std::exception& error) {
     std::cerr << "telvane-cli layout build: " << options.json << ": " << error.what() << "\n";
     return 1;
   }
-  TLayout layout;
+  TLayout layout(context);
   if (const int code = layout.LoadContent(record); code != 0) {
     std::cerr << "telvane-cli layout build: " << options.json
               << ": the layout does not load: error " << ErrorText(code) << "\n";

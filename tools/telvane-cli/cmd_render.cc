@@ -16,7 +16,7 @@
 #include "config/k_registry.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_feed.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_trigger.h"
 #include "ports/k_capture_file.h"
 #include "render/k_3d_fonts.h"
@@ -81,7 +81,6 @@ bool Feed(TLayout& layout, KRegistry& registry, uint32_t& nowMs, std::string& er
 }
 
 int Run() {
-  const CliServicesReset reset;
   int width = 0;
   int height = 0;
   if (std::string error; !CliParseSize(options.size, width, height, error)) return Fail(error);
@@ -99,12 +98,13 @@ int Run() {
 
   const std::string home = CliHome(options.home);
   K3DFonts fonts(&registry, KString(std::string_view(home)));
-  TLayoutServices& services = TLayoutServices::Get();
-  services.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
+  TLayoutContext context;
+  context.SetFonts(&fonts);
+  context.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
   uint32_t nowMs = 0;
-  services.SetClock([&nowMs] { return nowMs; });
+  context.SetClock([&nowMs] { return nowMs; });
 
-  TLayout layout;
+  TLayout layout(context);
   KFile file(KString(std::string_view(options.layout)));
   if (const int code = layout.Load(file, TLayout::kLoadContent); code != 0) {
     return Fail("cannot load " + options.layout + " (" + std::to_string(code) + ")");
@@ -116,6 +116,7 @@ int Run() {
 
   KMemorySurface surface(width, height);
   TDisplay display(registry, surface);
+  display.SetFonts(&fonts);
   display.SetLogo(TDisplayLogo());
   display.SetLayout(&layout, -1);
   display.Redraw();

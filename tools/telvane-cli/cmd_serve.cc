@@ -18,9 +18,10 @@
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
+#include "layout/t_display_host.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_feed.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "layout/t_trigger.h"
 #include "outputs/t_board_host.h"
 #include "outputs/t_http_output.h"
@@ -135,7 +136,6 @@ std::string StemOf(const std::string& path) {
 }
 
 int Run() {
-  const CliServicesReset reset;
   int width = 0;
   int height = 0;
   if (std::string error; !CliParseSize(options.size, width, height, error)) return Fail(error);
@@ -149,22 +149,24 @@ int Run() {
 
   const std::string home = CliHome(options.home);
   K3DFonts fonts(&registry, KString(std::string_view(home)));
-  TLayoutServices& services = TLayoutServices::Get();
-  services.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
-  services.SetClock([] { return static_cast<uint32_t>(KWaitSet::NowMs()); });
+  TDisplayHost shown;
+  TLayoutContext context;
+  context.SetFonts(&fonts);
+  context.SetHost(&shown);
+  context.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
+  context.SetClock([] { return static_cast<uint32_t>(KWaitSet::NowMs()); });
 
-  TLayout layout;
+  TLayout layout(context);
   KFile file(KString(std::string_view(options.layout)));
   if (const int code = layout.Load(file, TLayout::kLoadContent); code != 0)
     return Fail("cannot load " + options.layout + " (" + std::to_string(code) + ")");
 
   KMemorySurface surface(width, height);
   TDisplay display(registry, surface);
+  display.SetFonts(&fonts);
   display.SetLogo(TDisplayLogo());
   display.SetLayout(&layout, -1);
-  services.SetRedrawObserver([&display](TLayout& changed, TLayoutObject&, const KRect& area) {
-    display.RedrawObject(&changed, area);
-  });
+  shown.SetDisplay(&display);
   display.Redraw();
 
   ServeHost host(layout, StemOf(options.layout));

@@ -114,8 +114,8 @@ int Run() {
   if (fonts.Find(fontName) == nullptr) return Fail("no font named \"" + options.font + "\"");
 
   K3DFontInfo info;
-  info.SetFont(fontName);
-  info.SetSize(options.size);
+  info.SetFont(fontName, &fonts);
+  info.SetSize(options.size, &fonts);
   if (info.Size() != std::clamp(options.size, K3DFontInfo::kMinSize, K3DFontInfo::kMaxSize))
     return Fail("the font has no size " + std::to_string(options.size));
   info.SetWidth(options.width);

@@ -16,7 +16,7 @@
 #include "config/k_default_settings.h"
 #include "config/k_registry.h"
 #include "layout/k_video_display.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "render/k_3d_fonts.h"
 #include "tools/telvane-cli/cli_png.h"
 #include "tools/telvane-cli/cli_settings.h"
@@ -71,14 +71,12 @@ int Run() {
   const std::string home = CliHome(options.home);
   K3DFonts fonts(&registry, KString(std::string_view(home)));
   // Pictures named without a folder are read from the home.
-  TLayoutServices& services = TLayoutServices::Get();
-  services.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
-  // The services keep the settings tree, which ends with this run.
-  struct Forget {
-    ~Forget() { TLayoutServices::Get().Reset(); }
-  } forget;
+  TLayoutContext context;
+  context.SetFonts(&fonts);
+  context.ReadSettings(registry, KString(std::string_view(home + "/telvane")));
 
   KVideoDisplay display;
+  display.SetContext(&context);
   display.SetCanvas(width, height, options.rotate);
   if (!display.Feed(KString(Unescape(KUtf8::ToUtf16(stream))))) {
     return Fail("no canvas of " + options.size);

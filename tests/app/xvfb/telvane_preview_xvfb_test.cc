@@ -14,7 +14,7 @@
 #include "gui/k_z_menu_bar.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_object.h"
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 #include "tests/app/app_run.h"
 #include "tests/app/test_home.h"
 #include "xvfb_desktop.h"
@@ -23,9 +23,10 @@ namespace {
 
 // A layout of two objects side by side.
 void WriteLayout(const std::string& path) {
-  TLayout layout;
-  layout.NewObject(TLayoutServices::kBitmap)->SetPosition(100, 40);
-  layout.NewObject(TLayoutServices::kBitmap)->SetPosition(400, 40);
+  TLayoutContext context;
+  TLayout layout(context);
+  layout.NewObject(TLayoutContext::kBitmap)->SetPosition(100, 40);
+  layout.NewObject(TLayoutContext::kBitmap)->SetPosition(400, 40);
   ASSERT_EQ(layout.SaveTo(KString(path.c_str())), 0);
 }
 
@@ -49,7 +50,6 @@ TEST(PreviewOnX, APreviewBehindTheActiveWindowFollowsNewValues) {
     GTEST_SKIP() << "no X desktop: " << XvfbDesktop::Get().Reason();
   TestHome home;
   home.Set("QT_QPA_PLATFORM", "xcb");
-  TLayoutServices::Get().Reset();
   WriteLayout(home.InHome("A.tln"));
   WriteLayout(home.InHome("B.tln"));
   TestHome::WriteFile(home.InHome("telvane.cfg"),

@@ -1,4 +1,4 @@
-#include "layout/t_layout_services.h"
+#include "layout/t_layout_context.h"
 
 #include <algorithm>
 
@@ -12,16 +12,14 @@
 #include "ports/k_periodic_task.h"
 #include "sources/t_sources.h"
 
-TLayoutServices& TLayoutServices::Get() {
-  static TLayoutServices services;
-  return services;
+TLayoutContext::TLayoutContext() = default;
+
+TLayoutContext::~TLayoutContext() {
+  // Layouts still alive must not stay consumers of the sources.
+  ConnectSources(nullptr);
 }
 
-TLayoutServices::TLayoutServices() = default;
-
-TLayoutServices::~TLayoutServices() = default;
-
-void TLayoutServices::ReadSettings(KRGroup& root, const KString& programPath) {
+void TLayoutContext::ReadSettings(KRGroup& root, const KString& programPath) {
   const auto text = [&root](std::u16string_view path, KString& out) {
     if (root.LookupString(path) != nullptr) out = root.LookupText(path);
   };
@@ -42,28 +40,7 @@ void TLayoutServices::ReadSettings(KRGroup& root, const KString& programPath) {
   program.Directory(programDirectory_);
 }
 
-void TLayoutServices::Reset() {
-  prototypes_.DeleteAll();
-  lastUsedPath_.Clear();
-  programDirectory_.Clear();
-  settings_ = nullptr;
-  minAnimDelayMs_ = kDefaultMinAnimDelayMs;
-  untitledCounter_ = 0;
-  defaultName_ = KString(u"Untitled");
-  autoResize_ = 0;
-  feedPicPaths_ = false;
-  restoring_ = false;
-  info_ = InfoTexts();
-  ConnectSources(nullptr);
-  saveDialog_ = nullptr;
-  waitCursor_ = nullptr;
-  displaySize_ = nullptr;
-  redraw_ = nullptr;
-  closing_ = nullptr;
-  clock_ = nullptr;
-}
-
-bool TLayoutServices::FeedPicturePath(const KString& name, const KString& folder, KString& path,
+bool TLayoutContext::FeedPicturePath(const KString& name, const KString& folder, KString& path,
                                       KString& lastRefused) const {
   KString normal = name;
   KFile::NormalizeSeparators(normal);
@@ -88,7 +65,7 @@ bool TLayoutServices::FeedPicturePath(const KString& name, const KString& folder
   return true;
 }
 
-void TLayoutServices::LogUnreadablePicture(const KString& path, KString& lastRefused) {
+void TLayoutContext::LogUnreadablePicture(const KString& path, KString& lastRefused) {
   if (lastRefused == path) return;
   lastRefused = path;
   KString line(u"Picture \"");
@@ -97,9 +74,12 @@ void TLayoutServices::LogUnreadablePicture(const KString& path, KString& lastRef
   KLog::Log(line, KLog::kError);
 }
 
-TLayoutObject* TLayoutServices::Prototype(int kind) {
+TLayoutObject* TLayoutContext::Prototype(int kind) {
   if (prototypes_.IsEmpty()) {
-    prototypes_.Append(new TTextObject);
+    auto* text = new TTextObject;
+    // A new text starts at its font's own default size.
+    if (fonts_ != nullptr) text->SetFont(K3DFontInfo(*fonts_));
+    prototypes_.Append(text);
     prototypes_.Append(new TBitmapObject);
     prototypes_.Append(new TVideoDisplayObject);
   }
@@ -107,7 +87,7 @@ TLayoutObject* TLayoutServices::Prototype(int kind) {
   return static_cast<TLayoutObject*>(prototypes_.At(kind));
 }
 
-TLayoutObject* TLayoutServices::FindPrototype(const KString& name) {
+TLayoutObject* TLayoutContext::FindPrototype(const KString& name) {
   for (int kind = 0; kind < kKindCount; ++kind) {
     TLayoutObject* prototype = Prototype(kind);
     if (prototype && prototype->ClassName() == name) return prototype;
@@ -115,7 +95,7 @@ TLayoutObject* TLayoutServices::FindPrototype(const KString& name) {
   return nullptr;
 }
 
-void TLayoutServices::ConnectSources(TSources* sources) {
+void TLayoutContext::ConnectSources(TSources* sources) {
   if (sources == sources_) return;
   for (TLayout* layout : layouts_) {
     if (sources_) sources_->RemoveConsumer(layout);
@@ -124,17 +104,17 @@ void TLayoutServices::ConnectSources(TSources* sources) {
   sources_ = sources;
 }
 
-void TLayoutServices::Register(TLayout* layout) {
+void TLayoutContext::Register(TLayout* layout) {
   layouts_.push_back(layout);
   if (sources_) sources_->AddConsumer(layout);
 }
 
-void TLayoutServices::Unregister(TLayout* layout) {
+void TLayoutContext::Unregister(TLayout* layout) {
   if (sources_) sources_->RemoveConsumer(layout);
   layouts_.erase(std::remove(layouts_.begin(), layouts_.end(), layout), layouts_.end());
 }
 
-uint32_t TLayoutServices::Now() const {
+uint32_t TLayoutContext::Now() const {
   if (clock_) return clock_();
   return static_cast<uint32_t>(KPeriodicTask::TickCount());
 }

@@ -8,41 +8,33 @@
 #include "base/k_rect.h"
 #include "base/k_string.h"
 
+#include "layout/t_layout_host.h"
+
+class K3DFonts;
 class KRGroup;
 class TLayout;
 class TLayoutObject;
 class TSources;
 
-// What every layout of the run shares: the prototype objects, the last-used
-// layout file, the untitled counter, the texts read at start-up, the sources
-// that feed the layouts, and the hooks through which the display and the GUI
-// (which sit elsewhere) serve the layouts. Nothing here is needed to build a
-// layout in memory; a hook left empty means "not there".
-class TLayoutServices {
+// What the layouts of one run share, handed to each layout when it is made:
+// the prototype objects, the fonts, the clock, the last-used layout file,
+// the untitled counter, the texts read at start-up, the sources that feed
+// the layouts, and the host (display and GUI) that serves them. A run, a
+// command of telvane-cli or a test builds its own; two contexts never share
+// anything.
+class TLayoutContext {
  public:
   // Kinds of the prototype list, in the order start-up makes them.
   enum Kind : int { kText = 0, kBitmap = 1, kVideoDisplay = 2, kKindCount = 3 };
   static constexpr int kDefaultMinAnimDelayMs = 30;
 
-  // Asked for the path to save a layout under; `path` holds the suggestion
-  // and receives the choice. False = cancelled.
-  using SaveDialog = std::function<bool(KString& path)>;
-  using WaitCursor = std::function<void(bool on)>;
-  // The display window's size; false when there is none.
-  using DisplaySize = std::function<bool(KPoint& size)>;
-  // An object asks the display to redraw `area`, all of it or the part that
-  // changed (the display ignores layouts it does not show).
-  using RedrawObserver =
-      std::function<void(TLayout& layout, TLayoutObject& object, const KRect& area)>;
-  // A layout is about to be destroyed (the display stops showing it).
-  using LayoutClosing = std::function<void(TLayout& layout)>;
   // Milliseconds, wrapping at 32 bits like the system tick count.
   using Clock = std::function<uint32_t()>;
 
-  static TLayoutServices& Get();
-
-  TLayoutServices(const TLayoutServices&) = delete;
-  TLayoutServices& operator=(const TLayoutServices&) = delete;
+  TLayoutContext();
+  ~TLayoutContext();
+  TLayoutContext(const TLayoutContext&) = delete;
+  TLayoutContext& operator=(const TLayoutContext&) = delete;
 
   // \Strings\Layout\DefaultName, \Layout\AutoResize, \Display\MinAnimDelay
   // and the info texts of \Strings\Layout\Object\Info\; `programPath` is
@@ -50,8 +42,12 @@ class TLayoutServices {
   // named without a folder are found. `root` stays in use for the live
   // settings of the picture readers.
   void ReadSettings(KRGroup& root, const KString& programPath);
-  // Back to the state of a fresh run (tests).
-  void Reset();
+
+  // The fonts texts are measured and drawn with; null draws no text. They
+  // must outlive the layouts, and are set before the first prototype is made
+  // (a new text takes the default size of its font from them).
+  void SetFonts(K3DFonts* fonts) { fonts_ = fonts; }
+  K3DFonts* Fonts() const { return fonts_; }
 
   // Made on first use: a text, a bitmap and a video display object.
   TLayoutObject* Prototype(int kind);
@@ -108,30 +104,17 @@ class TLayoutServices {
   void Register(TLayout* layout);
   void Unregister(TLayout* layout);
 
-  void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
-  const SaveDialog& GetSaveDialog() const { return saveDialog_; }
-  void SetWaitCursor(WaitCursor cursor) { waitCursor_ = std::move(cursor); }
-  void ShowWaitCursor(bool on) const {
-    if (waitCursor_) waitCursor_(on);
-  }
-  void SetDisplaySize(DisplaySize size) { displaySize_ = std::move(size); }
-  bool GetDisplaySize(KPoint& size) const { return displaySize_ && displaySize_(size); }
-  void SetRedrawObserver(RedrawObserver observer) { redraw_ = std::move(observer); }
-  void Redraw(TLayout& layout, TLayoutObject& object, const KRect& area) const {
-    if (redraw_) redraw_(layout, object, area);
-  }
-  void SetLayoutClosing(LayoutClosing observer) { closing_ = std::move(observer); }
-  void Closing(TLayout& layout) const {
-    if (closing_) closing_(layout);
-  }
+  // Null: nobody serves (no display, no dialogs). Must outlive the layouts
+  // or be replaced before it goes.
+  void SetHost(TLayoutHost* host) { host_ = host != nullptr ? host : &noHost_; }
+  TLayoutHost& Host() const { return *host_; }
+
   void SetClock(Clock clock) { clock_ = std::move(clock); }
   uint32_t Now() const;
 
  private:
-  TLayoutServices();
-  ~TLayoutServices();
-
   KList prototypes_;
+  K3DFonts* fonts_ = nullptr;
   KString lastUsedPath_;
   KString programDirectory_;
   KRGroup* settings_ = nullptr;
@@ -144,10 +127,7 @@ class TLayoutServices {
   InfoTexts info_;
   TSources* sources_ = nullptr;
   std::vector<TLayout*> layouts_;
-  SaveDialog saveDialog_;
-  WaitCursor waitCursor_;
-  DisplaySize displaySize_;
-  RedrawObserver redraw_;
-  LayoutClosing closing_;
+  TLayoutHost noHost_;
+  TLayoutHost* host_ = &noHost_;
   Clock clock_;
 };
