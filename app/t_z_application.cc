@@ -21,6 +21,7 @@
 #include "app/t_profile_choice.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
+#include "app/t_z_layout_host.h"
 #include "base/k_buffered_file.h"
 #include "base/k_file_extension.h"
 #include "base/k_log.h"
@@ -37,9 +38,8 @@
 #include "gui/k_z_message_rules.h"
 #include "gui/k_z_message_window.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_object.h"
 #include "layout/t_layout_context.h"
-#include "app/t_z_layout_host.h"
+#include "layout/t_layout_object.h"
 #include "outputs/t_http_output.h"
 #include "ports/k_command_server.h"
 #include "ports/k_serial_port_info.h"
@@ -75,10 +75,6 @@ TZApplication::~TZApplication() {
     KLog::SetInstance(nullptr);
     log_->Close();
   }
-}
-
-TZApplication* TZApplication::Instance() {
-  return dynamic_cast<TZApplication*>(QCoreApplication::instance());
 }
 
 int TZApplication::Run() {

@@ -45,8 +45,6 @@ class TZApplication : public KZApplication {
   TZApplication(int& argc, char** argv);
   ~TZApplication() override;
 
-  static TZApplication* Instance();
-
   // The start-up sequence, the event loop and the shutdown; returns 0.
   int Run();
 

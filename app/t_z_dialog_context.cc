@@ -26,6 +26,11 @@ TFontChoices TZDialogContext::Fonts() const {
   return TFontChoices::Of(*fonts);
 }
 
+const KColorTable& TZDialogContext::Colors() const {
+  const K3DFonts* fonts = application_.Fonts();
+  return fonts != nullptr ? fonts->Colors() : KColorTable::BuiltIn();
+}
+
 KString TZDialogContext::Home() const {
   return application_.Home();
 }

@@ -20,6 +20,7 @@ class TZDialogContext : public TPropertiesContext {
   void ShowWaitPointer(bool on) override;
   bool ChooseFolder(KString& folder) override;
   KTimeSeparators TimeSeparators() const override;
+  const KColorTable& Colors() const override;
 
  private:
   TZApplication& application_;

@@ -37,7 +37,7 @@ KString ColorText(const TPropertiesContext& context, const char* key, const char
 }  // namespace
 
 KZ3DFontColor::KZ3DFontColor(QWidget* parent, int flags, const TPropertiesContext& context)
-    : QWidget(parent), flags_(flags), list_(new QComboBox(this)) {
+    : QWidget(parent), flags_(flags), colors_(context.Colors()), list_(new QComboBox(this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(list_);
@@ -103,7 +103,7 @@ void KZ3DFontColor::Selected(int position) {
 
 void KZ3DFontColor::ShowChannels(KColor color) {
   if (channels_[0] == nullptr) return;
-  const KColorTable::Rgb rgb = KColorTable::Channels(color);
+  const KColorTable::Rgb rgb = colors_.Channels(color);
   channels_[0]->setText(QString::number(rgb.r));
   channels_[1]->setText(QString::number(rgb.g));
   channels_[2]->setText(QString::number(rgb.b));

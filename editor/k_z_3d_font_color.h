@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/k_color.h"
+#include "render/k_color_table.h"
 
 class QComboBox;
 class QLineEdit;
@@ -37,6 +38,7 @@ class KZ3DFontColor : public QWidget {
   void ShowChannels(KColor color);
 
   int flags_;
+  const KColorTable& colors_;
   QComboBox* list_;
   QLineEdit* channels_[3] = {nullptr, nullptr, nullptr};
   bool changed_ = false;

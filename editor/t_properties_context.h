@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/k_string.h"
+#include "render/k_color_table.h"
 #include "sources/k_time_separators.h"
 
 class K3DFonts;
@@ -47,6 +48,8 @@ class TPropertiesContext {
   virtual bool ChooseFolder(KString& folder) = 0;
   // How time fields are read and written.
   virtual KTimeSeparators TimeSeparators() const { return KTimeSeparators(); }
+  // The palette the run draws with, whose channels a palette entry shows.
+  virtual const KColorTable& Colors() const { return KColorTable::BuiltIn(); }
 };
 
 // Shows the context's wait pointer for the life of the scope.

@@ -72,10 +72,6 @@ KZApplication::~KZApplication() {
   notifiers_.clear();
 }
 
-KZApplication* KZApplication::Instance() {
-  return dynamic_cast<KZApplication*>(QCoreApplication::instance());
-}
-
 bool KZApplication::HasDisplay() {
   const QString platform = QGuiApplication::platformName();
   return !platform.isEmpty() && platform != QLatin1String("offscreen") &&

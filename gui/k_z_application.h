@@ -34,8 +34,6 @@ class KZApplication : public QApplication {
   KZApplication(int& argc, char** argv);
   ~KZApplication() override;
 
-  static KZApplication* Instance();
-
   // Result -2 when a modal window ended or returnWhenIdle found no event,
   // -3 when the modal window lost its window, -32 after ExitLoop, or the
   // code a modal window's judgement ended with.

@@ -446,7 +446,7 @@ void KVideoDisplay::DrawText(const KRect& rect, const KString& text, const TextI
   }
   lastTextReused_ = optimize != nullptr && (optimize->hit || optimize->partialHit);
   if (!lastTextReused_ && !font.BackgroundColor().IsTransparent()) {
-    const uint32_t pixel = KColorTable::Pixel(font.BackgroundColor());
+    const uint32_t pixel = fonts->Colors().Pixel(font.BackgroundColor());
     FillRect(KRect{rect.left, rect.top, rect.left + leftMargin - 1, rect.bottom}, pixel);
     FillRect(KRect{rect.right - rightMargin + 1, rect.top, rect.right, rect.bottom}, pixel);
   }
@@ -462,8 +462,8 @@ void KVideoDisplay::DrawImage(const KRect& rect, const KString& file, const Imag
       context_->FeedPicturePath(file, KString(), path, refusedPicture_)) {
     KBufferedFile in(path, kImageBufferBytes);
     try {
-      frames = std::make_unique<KBitmaps>(KBitmap::kDisplayFormat, KBitmap::kHeap,
-                                          context_->Settings());
+      frames =
+          std::make_unique<KBitmaps>(KBitmap::kDisplayFormat, KBitmap::kHeap, context_->Settings());
       in.Open(KFile::kRead, KFile::kOpenExisting);
       frames->Load(in);
       in.Close();
@@ -478,7 +478,8 @@ void KVideoDisplay::DrawImage(const KRect& rect, const KString& file, const Imag
       image = nullptr;
     }
   }
-  const uint32_t background = KColorTable::Pixel(layoutBackground_);
+  const KColorTable& colors = Fonts() != nullptr ? Fonts()->Colors() : KColorTable::BuiltIn();
+  const uint32_t background = colors.Pixel(layoutBackground_);
   Touched(rect, nullptr);
   if (image == nullptr) {
     FillRect(rect, background);

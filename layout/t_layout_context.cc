@@ -41,7 +41,7 @@ void TLayoutContext::ReadSettings(KRGroup& root, const KString& programPath) {
 }
 
 bool TLayoutContext::FeedPicturePath(const KString& name, const KString& folder, KString& path,
-                                      KString& lastRefused) const {
+                                     KString& lastRefused) const {
   KString normal = name;
   KFile::NormalizeSeparators(normal);
   if (!feedPicPaths_ && !KFile::StaysInside(normal)) {

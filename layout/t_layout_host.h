@@ -21,8 +21,8 @@ class TLayoutHost {
   virtual bool DisplaySize(KPoint& /*size*/) const { return false; }
   // An object asks the display to redraw `area`, all of it or the part that
   // changed (the display ignores layouts it does not show).
-  virtual void RedrawObject(TLayout& /*layout*/, TLayoutObject& /*object*/,
-                            const KRect& /*area*/) {}
+  virtual void RedrawObject(TLayout& /*layout*/, TLayoutObject& /*object*/, const KRect& /*area*/) {
+  }
   // `layout` is about to be destroyed: the display stops showing it.
   virtual void LayoutClosing(TLayout& /*layout*/) {}
 };

@@ -28,7 +28,8 @@ int K3DColorRamp::ThresholdOf(std::optional<int> enable, bool* blendAgainstColou
   return threshold;
 }
 
-void K3DColorRamp::Build(KColor face, KColor border, std::optional<int> enable, int bgLight) {
+void K3DColorRamp::Build(const KColorTable& colors, KColor face, KColor border,
+                         std::optional<int> enable, int bgLight) {
   bool blendAgainstColour = true;
   const int t = ThresholdOf(enable, &blendAgainstColour);
   threshold_ = t;
@@ -36,11 +37,11 @@ void K3DColorRamp::Build(KColor face, KColor border, std::optional<int> enable, 
     std::fill(ramp_ + t, ramp_ + 256, KColorTable::kTransparentPixel);
     return;
   }
-  const Rgb f = KColorTable::Channels(face);
+  const Rgb f = colors.Channels(face);
   const uint32_t fp = KColorTable::PixelOf(f);
   Rgb k;
   if (!border.IsTransparent()) {
-    k = KColorTable::Channels(border);
+    k = colors.Channels(border);
   } else if (bgLight < 0) {
     k = f;
   } else {

@@ -5,6 +5,8 @@
 
 #include "base/k_color.h"
 
+class KColorTable;
+
 // Maps the coverage level of a glyph pixel to its face pixel, so edges fade
 // toward the border (or, without a border, toward black or white) without
 // ever passing the border's brightness. Levels below the ink threshold are
@@ -13,7 +15,8 @@ class K3DColorRamp {
  public:
   // `enable` is \Display\AntiAlias\Enable (nullopt when the setting is
   // missing), `bgLight` is \Display\AntiAlias\BGLight (0 when missing).
-  void Build(KColor face, KColor border, std::optional<int> enable, int bgLight);
+  void Build(const KColorTable& colors, KColor face, KColor border, std::optional<int> enable,
+             int bgLight);
 
   // Pixels with a level at or above the threshold are ink.
   int Threshold() const { return threshold_; }

@@ -55,7 +55,8 @@ K3DFont::~K3DFont() {
 
 std::optional<K3DGlyphStyle> K3DFont::GlyphStyle(const K3DFontInfo& info) const {
   if (owner_ == nullptr) return std::nullopt;
-  return K3DGlyphCache::MakeStyle(info, owner_->AntiAliasEnable(), owner_->BGLight());
+  return K3DGlyphCache::MakeStyle(owner_->Colors(), info, owner_->AntiAliasEnable(),
+                                  owner_->BGLight());
 }
 
 bool K3DFont::CachedGlyph(char16_t character, const K3DFontInfo& info,
@@ -67,6 +68,10 @@ bool K3DFont::CachedGlyph(char16_t character, const K3DFontInfo& info,
 
 K3DFonts* K3DFont::Fonts() const {
   return owner_;
+}
+
+const KColorTable& K3DFont::Colors() const {
+  return owner_ != nullptr ? owner_->Colors() : KColorTable::BuiltIn();
 }
 
 bool K3DFont::UseFullString(const KString& text, const K3DFontInfo& info) {

@@ -11,6 +11,7 @@
 
 class K3DFontOptimize;
 class K3DFonts;
+class KColorTable;
 
 // The size of a glyph block or of a measured text.
 struct K3DSize {
@@ -65,6 +66,8 @@ class K3DFont : public KListItem {
 
   // The list this font belongs to; null until it is appended to one.
   K3DFonts* Fonts() const;
+  // That list's palette, or the built-in one.
+  const KColorTable& Colors() const;
 
  private:
   friend class K3DFonts;

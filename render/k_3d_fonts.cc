@@ -51,7 +51,7 @@ K3DFonts::K3DFonts(KRGroup* registry, const KString& home) : K3DFonts() {
 }
 
 void K3DFonts::UseSettings(KRGroup& registry) {
-  KColorTable::Load(registry);
+  colors_.Load(registry);
   drawText_ = registry.LookupInt(u"\\Display\\DrawText");
   enable_ = registry.LookupInt(u"\\Display\\AntiAlias\\Enable");
   bgLight_ = registry.LookupInt(u"\\Display\\AntiAlias\\BGLight");

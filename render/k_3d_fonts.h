@@ -12,6 +12,7 @@
 #include "base/k_string.h"
 #include "render/k_3d_font.h"
 #include "render/k_3d_glyph_cache.h"
+#include "render/k_color_table.h"
 
 class K3DFontOptimize;
 class KRGroup;
@@ -41,6 +42,9 @@ class K3DFonts {
 
   // Loads the colour table from `registry` and watches its live settings.
   void UseSettings(KRGroup& registry);
+  // The palette the texts of this list are drawn in, and the display with them.
+  const KColorTable& Colors() const { return colors_; }
+  void SetColors(const KColorTable& colors) { colors_ = colors; }
 
   // Takes ownership.
   void Append(K3DFont* font);
@@ -99,6 +103,7 @@ class K3DFonts {
   std::unique_ptr<uint32_t[]> glyphs_;
   size_t glyphCapacity_ = 0;
   FT_LibraryRec_* library_ = nullptr;
+  KColorTable colors_;
   std::unique_ptr<uint8_t[]> surface_;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;

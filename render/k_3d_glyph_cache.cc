@@ -17,12 +17,12 @@ size_t K3DGlyphCache::KeyHash::operator()(const Key& key) const {
   return hash;
 }
 
-K3DGlyphCache::Style K3DGlyphCache::MakeStyle(const K3DFontInfo& info,
+K3DGlyphCache::Style K3DGlyphCache::MakeStyle(const KColorTable& colors, const K3DFontInfo& info,
                                               std::optional<int> antiAliasEnable, int bgLight) {
   return Style{info.Size(), info.Width(), info.CharWidthCache(), info.BorderSizeOverride(),
-               info.ShadowSizeOverride(), KColorTable::Pixel(info.FaceColor()),
-               KColorTable::Pixel(info.BorderColor()), KColorTable::Pixel(info.ShadowColor()),
-               KColorTable::Pixel(info.BackgroundColor()),
+               info.ShadowSizeOverride(), colors.Pixel(info.FaceColor()),
+               colors.Pixel(info.BorderColor()), colors.Pixel(info.ShadowColor()),
+               colors.Pixel(info.BackgroundColor()),
                // A missing setting differs from every value it can hold.
                antiAliasEnable ? *antiAliasEnable : INT32_MIN, bgLight};
 }

@@ -22,7 +22,8 @@ class K3DGlyphCache {
   static constexpr size_t kMaxPixels = size_t{4} << 20;  // 16 MiB of blocks
 
   using Style = K3DGlyphStyle;
-  static Style MakeStyle(const K3DFontInfo& info, std::optional<int> antiAliasEnable, int bgLight);
+  static Style MakeStyle(const KColorTable& colors, const K3DFontInfo& info,
+                         std::optional<int> antiAliasEnable, int bgLight);
 
   // As K3DFont::Glyph; the block stays valid until the next glyph is made.
   bool Glyph(K3DFont& font, char16_t character, const K3DFontInfo& info, const Style& style,

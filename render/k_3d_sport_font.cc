@@ -75,12 +75,13 @@ int K3DSportFont::SizeAt(int index) const {
   return size != nullptr ? size->Key() : 0;
 }
 
-void K3DSportFont::InkPixels(const K3DFontInfo& info, uint32_t (&pixels)[K3DSportGlyph::kInks]) {
-  pixels[0] = KColorTable::Pixel(info.BackgroundColor());
-  pixels[1] = KColorTable::Pixel(info.FaceColor());
-  for (int n = 1; n <= 5; ++n) pixels[1 + n] = KColorTable::DarkenedPixel(info.FaceColor(), n);
-  pixels[7] = KColorTable::Pixel(info.BorderColor());
-  pixels[8] = KColorTable::Pixel(info.ShadowColor());
+void K3DSportFont::InkPixels(const KColorTable& colors, const K3DFontInfo& info,
+                             uint32_t (&pixels)[K3DSportGlyph::kInks]) {
+  pixels[0] = colors.Pixel(info.BackgroundColor());
+  pixels[1] = colors.Pixel(info.FaceColor());
+  for (int n = 1; n <= 5; ++n) pixels[1 + n] = colors.DarkenedPixel(info.FaceColor(), n);
+  pixels[7] = colors.Pixel(info.BorderColor());
+  pixels[8] = colors.Pixel(info.ShadowColor());
 }
 
 bool K3DSportFont::Glyph(char16_t character, const K3DFontInfo& info, const uint32_t** pixels,
@@ -95,7 +96,7 @@ bool K3DSportFont::Glyph(char16_t character, const K3DFontInfo& info, const uint
     uint32_t* out = fonts != nullptr ? fonts->GlyphBuffer(count) : nullptr;
     if (out == nullptr) return false;
     uint32_t inks[K3DSportGlyph::kInks];
-    InkPixels(info, inks);
+    InkPixels(fonts->Colors(), info, inks);
     const uint8_t* from = glyph->Inks();
     for (size_t i = 0; i < count; ++i) out[i] = inks[from[i]];
     *pixels = out;

@@ -42,7 +42,8 @@ class K3DSportFont : public K3DFont {
 
   // The colours of the nine inks for a text: background, face, the face
   // darkened by one to five eighths, border, shadow.
-  static void InkPixels(const K3DFontInfo& info, uint32_t (&pixels)[K3DSportGlyph::kInks]);
+  static void InkPixels(const KColorTable& colors, const K3DFontInfo& info,
+                        uint32_t (&pixels)[K3DSportGlyph::kInks]);
 
  private:
   KSparseArray sizes_;

@@ -357,10 +357,11 @@ bool K3DSystemFont::Make(std::u16string_view text, const K3DFontInfo& info, bool
   uint32_t* out = fonts->GlyphBuffer(static_cast<size_t>(r.width) * r.height);
   if (out == nullptr) return Fail("GlyphAlloc failed");
   K3DColorRamp ramp;
-  ramp.Build(info.FaceColor(), info.BorderColor(), fonts->AntiAliasEnable(), fonts->BGLight());
-  Compose<uint32_t>(r, ramp.Threshold(), ramp.Data(), KColorTable::Pixel(info.BorderColor()),
-                    KColorTable::Pixel(info.ShadowColor()),
-                    KColorTable::Pixel(info.BackgroundColor()), out);
+  const KColorTable& colors = fonts->Colors();
+  ramp.Build(colors, info.FaceColor(), info.BorderColor(), fonts->AntiAliasEnable(),
+             fonts->BGLight());
+  Compose<uint32_t>(r, ramp.Threshold(), ramp.Data(), colors.Pixel(info.BorderColor()),
+                    colors.Pixel(info.ShadowColor()), colors.Pixel(info.BackgroundColor()), out);
   *pixels = out;
   return true;
 }

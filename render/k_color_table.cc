@@ -13,15 +13,20 @@ constexpr KColorTable::Rgb kBuiltIn[KColorTable::kEntries] = {
     {0, 0, 255}, {255, 255, 255}, {192, 192, 192}, {128, 128, 128}, {0, 0, 0},    {255, 0, 0},
     {0, 255, 0}, {0, 0, 255},     {0, 255, 255},   {255, 0, 255},   {255, 255, 0}};
 
-KColorTable::Rgb table[KColorTable::kEntries] = {
-    {0, 0, 255}, {255, 255, 255}, {192, 192, 192}, {128, 128, 128}, {0, 0, 0},    {255, 0, 0},
-    {0, 255, 0}, {0, 0, 255},     {0, 255, 255},   {255, 0, 255},   {255, 255, 0}};
-
 uint8_t Darken(uint8_t c, int eighths) {
   return static_cast<uint8_t>(c - (eighths * c) / 8);
 }
 
 }  // namespace
+
+KColorTable::KColorTable() {
+  for (int i = 0; i < kEntries; ++i) entries_[static_cast<size_t>(i)] = kBuiltIn[i];
+}
+
+const KColorTable& KColorTable::BuiltIn() {
+  static const KColorTable builtIn;
+  return builtIn;
+}
 
 void KColorTable::Load(KRGroup& registry) {
   for (int i = 0; i < kEntries; ++i) {
@@ -29,20 +34,16 @@ void KColorTable::Load(KRGroup& registry) {
     path.AppendInt(i);
     const KRString* node = registry.LookupString(path);
     if (node == nullptr) continue;
-    ApplyText(node->Value().Data(), node->Value().Length(), table[i]);
+    ApplyText(node->Value().Data(), node->Value().Length(), entries_[static_cast<size_t>(i)]);
   }
 }
 
-void KColorTable::Reset() {
-  for (int i = 0; i < kEntries; ++i) table[i] = kBuiltIn[i];
-}
-
-KColorTable::Rgb KColorTable::Entry(int index) {
-  return index >= 0 && index < kEntries ? table[index] : Rgb{};
+KColorTable::Rgb KColorTable::Entry(int index) const {
+  return index >= 0 && index < kEntries ? entries_[static_cast<size_t>(index)] : Rgb{};
 }
 
 void KColorTable::SetEntry(int index, Rgb rgb) {
-  if (index >= 0 && index < kEntries) table[index] = rgb;
+  if (index >= 0 && index < kEntries) entries_[static_cast<size_t>(index)] = rgb;
 }
 
 void KColorTable::ApplyText(const char16_t* text, int length, Rgb& rgb) {
@@ -61,7 +62,7 @@ void KColorTable::ApplyText(const char16_t* text, int length, Rgb& rgb) {
   }
 }
 
-KColorTable::Rgb KColorTable::Channels(KColor color) {
+KColorTable::Rgb KColorTable::Channels(KColor color) const {
   if (color.IsDirect()) {
     const uint32_t v = color.value;
     return Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
@@ -70,17 +71,17 @@ KColorTable::Rgb KColorTable::Channels(KColor color) {
   return Entry(color.PaletteIndex());
 }
 
-uint32_t KColorTable::Pixel(KColor color) {
+uint32_t KColorTable::Pixel(KColor color) const {
   if (color.IsTransparent()) return kTransparentPixel;
   return PixelOf(Channels(color));
 }
 
-uint32_t KColorTable::PixelBgr(KColor color) {
+uint32_t KColorTable::PixelBgr(KColor color) const {
   const Rgb c = Channels(color);
   return (uint32_t{c.b} << 16) | (uint32_t{c.g} << 8) | c.r;
 }
 
-uint32_t KColorTable::DarkenedPixel(KColor color, int eighths) {
+uint32_t KColorTable::DarkenedPixel(KColor color, int eighths) const {
   if (color.IsTransparent()) return kTransparentPixel;
   const Rgb c = Channels(color);
   return PixelOf(Rgb{Darken(c.r, eighths), Darken(c.g, eighths), Darken(c.b, eighths)});

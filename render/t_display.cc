@@ -178,7 +178,7 @@ void TDisplay::DrawLayout(KRect rect, KPoint offset) {
     }
     band_ = KRect{rect.left, rect.top, rect.right, rect.top + rows - 1};
     std::fill_n(cache_.begin(), static_cast<size_t>(band_.Width()) * static_cast<size_t>(rows),
-                KColorTable::Pixel(background_));
+                Colors().Pixel(background_));
     if (layout_ != nullptr) layout_->DrawBand(*this, band_);
     if (!logo_.empty() && geometry_.ShowsLogo()) {
       const KRect logo = geometry_.LogoRect();
@@ -309,6 +309,10 @@ bool PlaceGlyph(const uint32_t* pixels, const KRect& block, void* user) {
 }
 
 }  // namespace
+
+const KColorTable& TDisplay::Colors() const {
+  return fonts_ != nullptr ? fonts_->Colors() : KColorTable::BuiltIn();
+}
 
 void TDisplay::DrawTextBlock(const K3DFontInfo& info, const KRect& rect, const KString& text,
                              int justification, int lines) {

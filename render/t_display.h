@@ -13,6 +13,7 @@
 
 class K3DFontInfo;
 class K3DFonts;
+class KColorTable;
 class KBitmap;
 class KRGroup;
 
@@ -74,6 +75,8 @@ class TDisplay {
   // What texts are drawn with; null (the start) draws no text. Must outlive
   // the display or be replaced first.
   void SetFonts(K3DFonts* fonts) { fonts_ = fonts; }
+  // The palette of those fonts, or the built-in one.
+  const KColorTable& Colors() const;
   const KRect& Band() const { return band_; }
 
   // The corner logo: 176 × 52 pixels of format 24, or empty for none.

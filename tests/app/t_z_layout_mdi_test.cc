@@ -23,8 +23,8 @@
 #include "gui/k_z_file_dialog.h"
 #include "gui/k_z_menu_bar.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_object.h"
 #include "layout/t_layout_context.h"
+#include "layout/t_layout_object.h"
 #include "test_home.h"
 
 namespace {

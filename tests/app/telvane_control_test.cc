@@ -22,8 +22,8 @@
 #include "app/t_z_layout_mdi.h"
 #include "app_run.h"
 #include "layout/t_layout.h"
-#include "layout/t_layout_object.h"
 #include "layout/t_layout_context.h"
+#include "layout/t_layout_object.h"
 #include "ports/k_command_server.h"
 #include "sources/t_source_command.h"
 #include "test_home.h"
@@ -178,8 +178,8 @@ TEST(TelvaneControl, SendSwitchesTheLayoutsOnDisplay) {
                     "--wait-seconds", "30"}),
             0);
   // The last line may still be on its way when the console has sent it.
-  EXPECT_TRUE(LogShows(home, {"LayoutDraw: Results\n", "LayoutDraw: Start\n",
-                              "LayoutDraw: Results\n"}));
+  EXPECT_TRUE(
+      LogShows(home, {"LayoutDraw: Results\n", "LayoutDraw: Start\n", "LayoutDraw: Results\n"}));
   StopProgram(program);
   const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
   const size_t first = log.find("LayoutDraw: Results\n");

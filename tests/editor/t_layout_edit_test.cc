@@ -5,8 +5,8 @@
 #include <string>
 
 #include "layout/t_layout.h"
-#include "layout/t_layout_object.h"
 #include "layout/t_layout_context.h"
+#include "layout/t_layout_object.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "layout/t_layout.h"
-#include "layout/t_layout_object.h"
 #include "layout/t_layout_context.h"
+#include "layout/t_layout_object.h"
 
 namespace {
 

@@ -376,8 +376,7 @@ TEST_F(BitmapObjectTest, CopiesUndoAndLoadingReadThePictureAgain) {
   bitmap->SetSpeed(-50);
   ASSERT_NE(bitmap->CurrentFrame(), nullptr);
   // The prototype, outside any layout, holds no picture.
-  EXPECT_EQ(static_cast<TBitmapObject*>(context.Prototype(TLayoutContext::kBitmap))
-                ->CurrentFrame(),
+  EXPECT_EQ(static_cast<TBitmapObject*>(context.Prototype(TLayoutContext::kBitmap))->CurrentFrame(),
             nullptr);
 
   std::unique_ptr<TLayoutState> before = layout_.Snapshot();

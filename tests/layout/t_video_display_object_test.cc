@@ -49,8 +49,7 @@ TEST_F(VideoDisplayObjectTest, ANewBoardHasACanvasOfItsSize) {
   EXPECT_EQ(board->Display().Height(), 150);
   EXPECT_EQ(board->Display().CanvasWidth(), 150);
   // The prototype, in no layout, has none.
-  EXPECT_FALSE(static_cast<TVideoDisplayObject*>(
-                   context.Prototype(TLayoutContext::kVideoDisplay))
+  EXPECT_FALSE(static_cast<TVideoDisplayObject*>(context.Prototype(TLayoutContext::kVideoDisplay))
                    ->Display()
                    .HasCanvas());
 }

@@ -26,7 +26,6 @@ class VideoDisplayTest : public LayoutTest {
   static void SetUpTestSuite() { ASSERT_TRUE(K3DFonts::AddFontFile(kFont)); }
   void SetUp() override {
     LayoutTest::SetUp();
-    KColorTable::Reset();
     fonts_.Append(new K3DSystemFont(KString("Box"), kFont));
     context.SetFonts(&fonts_);
   }

@@ -278,11 +278,13 @@ TEST_F(K3DFontTest, BlocksAreMadeOnceUntilAnythingTheyDependOnChanges) {
   font->Draw(KString("1"), narrow, Collect, &blocks);
   EXPECT_EQ(font->rendered, 6);
   // So does a new colour table entry behind the same palette index.
-  const KColorTable::Rgb before = KColorTable::Entry(5);
-  KColorTable::SetEntry(5, KColorTable::Rgb{1, 2, 3});
+  const KColorTable before = fonts.Colors();
+  KColorTable changed = before;
+  changed.SetEntry(5, KColorTable::Rgb{1, 2, 3});
+  fonts.SetColors(changed);
   font->Draw(KString("1"), red, Collect, &blocks);
   EXPECT_EQ(font->rendered, 7);
-  KColorTable::SetEntry(5, before);
+  fonts.SetColors(before);
   // Sizes asked for by fitting are kept too.
   KString text("1:23");
   int width = 200;

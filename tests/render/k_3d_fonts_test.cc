@@ -21,7 +21,6 @@ const std::string kTestFont = std::string(TELVANE_TEST_DATA) + "/fonts/telvane-t
 class K3DFontsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(K3DFonts::AddFontFile(kTestFont)); }
-  void TearDown() override { KColorTable::Reset(); }
 };
 
 TEST_F(K3DFontsTest, SportFontFirstThenFamiliesByName) {
@@ -102,7 +101,9 @@ TEST_F(K3DFontsTest, SettingsAreReadLive) {
   registry.LookupString(u"\\Display\\Colors\\1")->SetValue(KString("250,240,230"));
   K3DFonts fonts;
   fonts.UseSettings(registry);
-  EXPECT_EQ(KColorTable::Pixel(KColor::Palette(1)), 0x00FAF0E6u);
+  EXPECT_EQ(fonts.Colors().Pixel(KColor::Palette(1)), 0x00FAF0E6u);
+  EXPECT_EQ(KColorTable::BuiltIn().Pixel(KColor::Palette(1)), 0x00FFFFFFu)
+      << "the settings of one list change no other";
   EXPECT_EQ(fonts.DrawTextMode(), 1);
   EXPECT_EQ(fonts.AntiAliasEnable(), 75);
   EXPECT_EQ(fonts.BGLight(), 128);

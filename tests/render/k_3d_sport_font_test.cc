@@ -198,7 +198,7 @@ TEST_F(K3DSportFontTest, InksTakeTheTextColours) {
   info.SetBorderColor(KColor::Palette(5));
   info.SetShadowColor(KColor::Palette(6));
   info.SetBackgroundColor(KColor::Palette(0));
-  K3DSportFont::InkPixels(info, inks);
+  K3DSportFont::InkPixels(KColorTable::BuiltIn(), info, inks);
   EXPECT_EQ(inks[0], 0xFF000000u);  // a transparent background shows what is behind
   EXPECT_EQ(inks[1], 0x00FFFFFFu);
   EXPECT_EQ(inks[5], 0x00808080u);  // "u": the face darkened by four eighths

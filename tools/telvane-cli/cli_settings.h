@@ -17,4 +17,3 @@ std::string CliHome(const std::string& option);
 // A --size of "WxH" with sides of 1 to 16384; false, with the message to
 // show, for anything else.
 bool CliParseSize(const std::string& text, int& width, int& height, std::string& error);
-

@@ -150,7 +150,7 @@ int Run() {
   KColor fill = background;
   if (!options.canvas.empty() && !ReadColor(options.canvas, fill))
     return Fail("a colour is a palette index 0 to 10 or #RRGGBB");
-  const uint32_t fillPixel = fill.IsTransparent() ? 0x202020u : KColorTable::Pixel(fill);
+  const uint32_t fillPixel = fill.IsTransparent() ? 0x202020u : fonts.Colors().Pixel(fill);
   canvas.pixels.assign(static_cast<size_t>(canvas.width) * canvas.height, fillPixel);
   if (!fonts.Draw(text, info, CopyBlock, &canvas)) return Fail("nothing was drawn");
 
@@ -186,8 +186,9 @@ CLI::App* Add(CLI::App& app) {
   sub->add_option("--enable", options.enable, "\\Display\\AntiAlias\\Enable");
   sub->add_option("--bglight", options.bgLight, "\\Display\\AntiAlias\\BGLight");
   sub->add_option("--font-file", options.fontFiles, "make one more font file known (repeatable)");
-  sub->add_option("--home", options.home,
-                  "folder with the sport fonts (*.fnt); default: the home, as `telvane-cli home` shows");
+  sub->add_option(
+      "--home", options.home,
+      "folder with the sport fonts (*.fnt); default: the home, as `telvane-cli home` shows");
   sub->add_option("--profile", options.profile, "settings file applied over the defaults");
   sub->add_option("--margin", options.margin, "canvas pixels around the text");
   return sub;
