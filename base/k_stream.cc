@@ -89,6 +89,13 @@ int KStream::ReadWaiting(uint8_t* into, int count) {
   return done;
 }
 
+int KStream::ReadUpTo(std::span<uint8_t> into) {
+  const int count = static_cast<int>(std::min<size_t>(into.size(), INT_MAX));
+  const int done = ReadWaiting(into.data(), count);
+  if (done > 0) NotifyRead(into.data(), done);
+  return done;
+}
+
 void KStream::Read(void* bytes, int count) {
   if (count <= 0) return;
   const int done = ReadWaiting(static_cast<uint8_t*>(bytes), count);

@@ -57,6 +57,9 @@ class KStream {
   int ReadSome(std::span<uint8_t> into);
   // ReadSome for a pointer and a count.
   int ReadAvailable(void* bytes, int max);
+  // Up to `into.size()` bytes, waiting as the read time-out allows; fewer
+  // only where the data end. A KX only for a real failure.
+  int ReadUpTo(std::span<uint8_t> into);
   // Exactly `count` bytes, waiting as the read time-out allows, or a
   // KXStream with the kind's code and the count of bytes taken (they are gone).
   void Read(void* bytes, int count);
