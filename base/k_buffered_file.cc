@@ -27,32 +27,19 @@ int KBufferedFile::SetDirection(int direction) {
   return KFile::SetDirection(direction);
 }
 
-void KBufferedFile::Read(void* bytes, int count) {
-  // Small reads served from the buffer skip the direction bookkeeping.
-  if (Direction() == kDirectionRead && count > 0 && count <= valid_ - cursor_) {
-    std::memcpy(bytes, buffer_.data() + cursor_, static_cast<size_t>(count));
-    cursor_ += count;
-    NotifyRead(bytes, count);
-    return;
+int KBufferedFile::Fetch(std::span<uint8_t> into) {
+  // Reads served from the buffer skip the direction bookkeeping.
+  if (Direction() != kDirectionRead && SetDirection(kDirectionRead) != kDirectionRead) return 0;
+  if (cursor_ >= valid_) {
+    // Refilled only with nothing taken yet, so a failed refill loses no byte.
+    offset_ += valid_;
+    cursor_ = valid_ = 0;
+    valid_ = ReadHandle(buffer_.data(), BufferBytes());
   }
-  if (SetDirection(kDirectionRead) != kDirectionRead) throw KXStream(KErrors::kFileRead, 0);
-  auto* out = static_cast<uint8_t*>(bytes);
-  int done = 0;
-  while (done < count) {
-    int available = valid_ - cursor_;
-    if (available <= 0) {
-      offset_ += valid_;
-      cursor_ = 0;
-      valid_ = ReadSome(buffer_.data(), BufferBytes());
-      available = valid_;
-      if (available <= 0) throw KXStream(KErrors::kFileRead, done);
-    }
-    const int take = std::min(available, count - done);
-    std::memcpy(out + done, buffer_.data() + cursor_, static_cast<size_t>(take));
-    cursor_ += take;
-    done += take;
-  }
-  if (count > 0) NotifyRead(bytes, count);
+  const int take = std::min(valid_ - cursor_, static_cast<int>(into.size()));
+  std::memcpy(into.data(), buffer_.data() + cursor_, static_cast<size_t>(take));
+  cursor_ += take;
+  return take;
 }
 
 void KBufferedFile::Write(const void* bytes, int count) {
@@ -61,7 +48,7 @@ void KBufferedFile::Write(const void* bytes, int count) {
   int done = 0;
   while (done < count) {
     if (cursor_ >= BufferBytes()) {
-      const int written = WriteSome(buffer_.data(), BufferBytes());
+      const int written = WriteHandle(buffer_.data(), BufferBytes());
       if (written < BufferBytes()) {
         // Keep what did not reach the file, so a later Flush can retry it.
         std::memmove(buffer_.data(), buffer_.data() + written,
@@ -88,7 +75,7 @@ void KBufferedFile::Flush() {
   const int direction = Direction();
   if (direction != kDirectionRead && direction != kDirectionWrite) return;
   if (direction == kDirectionWrite && valid_ > 0) {
-    const int written = WriteSome(buffer_.data(), valid_);
+    const int written = WriteHandle(buffer_.data(), valid_);
     if (written < valid_) {
       std::memmove(buffer_.data(), buffer_.data() + written, static_cast<size_t>(valid_ - written));
       offset_ += written;

@@ -16,7 +16,6 @@ class KBufferedFile : public KFile {
 
   void Open(unsigned mode, bool create) override;
   int SetDirection(int direction) override;
-  void Read(void* bytes, int count) override;
   void Write(const void* bytes, int count) override;
   void Flush() override;
   int64_t Size() override;
@@ -25,6 +24,9 @@ class KBufferedFile : public KFile {
   int64_t Seek(int64_t offset, int origin) override;
 
   int BufferBytes() const { return static_cast<int>(buffer_.size()); }
+
+ protected:
+  int Fetch(std::span<uint8_t> into) override;
 
  private:
   std::vector<uint8_t> buffer_;

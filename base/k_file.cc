@@ -103,19 +103,21 @@ int KFile::SetDirection(int direction) {
   return effective;
 }
 
-int KFile::ReadSome(void* bytes, int count) {
+int KFile::ReadHandle(void* bytes, int count) {
   auto* at = static_cast<uint8_t*>(bytes);
   int done = 0;
   while (done < count) {
     const ssize_t got = ::read(fd_, at + done, static_cast<size_t>(count - done));
     if (got < 0 && errno == EINTR) continue;
+    // A failure is not the end of the file; the bytes before it still count.
+    if (got < 0 && done == 0) throw KXStream(KErrors::kFileRead, 0);
     if (got <= 0) break;
     done += static_cast<int>(got);
   }
   return done;
 }
 
-int KFile::WriteSome(const void* bytes, int count) {
+int KFile::WriteHandle(const void* bytes, int count) {
   const auto* at = static_cast<const uint8_t*>(bytes);
   int done = 0;
   while (done < count) {
@@ -127,18 +129,16 @@ int KFile::WriteSome(const void* bytes, int count) {
   return done;
 }
 
-void KFile::Read(void* bytes, int count) {
-  if (SetDirection(kDirectionRead) != kDirectionRead) throw KXStream(KErrors::kFileRead, 0);
-  if (count <= 0) return;
-  const int done = ReadSome(bytes, count);
-  if (done < count) throw KXStream(KErrors::kFileRead, done);
-  NotifyRead(bytes, count);
+int KFile::Fetch(std::span<uint8_t> into) {
+  // A file not open for reading has nothing to give.
+  if (SetDirection(kDirectionRead) != kDirectionRead) return 0;
+  return ReadHandle(into.data(), static_cast<int>(into.size()));
 }
 
 void KFile::Write(const void* bytes, int count) {
   if (SetDirection(kDirectionWrite) != kDirectionWrite) throw KXStream(KErrors::kFileWrite, 0);
   if (count <= 0) return;
-  const int done = WriteSome(bytes, count);
+  const int done = WriteHandle(bytes, count);
   if (done < count) throw KXStream(KErrors::kFileWrite, done);
   NotifyWrite(bytes, count);
 }

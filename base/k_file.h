@@ -28,7 +28,6 @@ class KFile : public KStream {
   bool IsOpen() const override { return fd_ >= 0; }
   void Close() override;
   int SetDirection(int direction) override;
-  void Read(void* bytes, int count) override;
   void Write(const void* bytes, int count) override;
 
   // Only a regular file opens: a FIFO, a device or a directory is refused
@@ -108,10 +107,12 @@ class KFile : public KStream {
 
  protected:
   int Handle() const { return fd_; }
+  int Fetch(std::span<uint8_t> into) override;
   // Transfers without direction checks or observers; they return the bytes
-  // moved, short at the end of the file or on a refusal.
-  int ReadSome(void* bytes, int count);
-  int WriteSome(const void* bytes, int count);
+  // moved, short at the end of the file or on a refusal. A read the system
+  // refuses before any byte moved is a KXStream 3004.
+  int ReadHandle(void* bytes, int count);
+  int WriteHandle(const void* bytes, int count);
 
  private:
   KString255 path_;

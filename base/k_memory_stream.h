@@ -14,13 +14,15 @@ class KMemoryStream : public KStream {
   KMemoryStream(const void* bytes, size_t count);
 
   bool IsOpen() const override { return true; }
-  void Read(void* bytes, int count) override;
   void Write(const void* bytes, int count) override;
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   size_t Position() const { return position_; }
   size_t Remaining() const { return bytes_.size() - position_; }
   void Rewind() { position_ = 0; }
+
+ protected:
+  int Fetch(std::span<uint8_t> into) override;
 
  private:
   std::vector<uint8_t> bytes_;

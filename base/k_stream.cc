@@ -1,6 +1,8 @@
 #include "base/k_stream.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -48,22 +50,58 @@ int KStream::SetDirection(int direction) {
   return direction_;
 }
 
-void KStream::Read(void* /*bytes*/, int /*count*/) {
-  throw KXStream(KErrors::kFileRead, 0);
+int KStream::Fetch(std::span<uint8_t> /*into*/) {
+  return 0;
+}
+
+int32_t KStream::ShortReadCode() const {
+  return KErrors::kFileRead;
+}
+
+int KStream::ReadSome(std::span<uint8_t> into) {
+  if (into.empty()) return 0;
+  const int got = Fetch(into.first(std::min<size_t>(into.size(), INT_MAX)));
+  if (got > 0) NotifyRead(into.data(), got);
+  return got;
 }
 
 int KStream::ReadAvailable(void* bytes, int max) {
-  auto* out = static_cast<uint8_t*>(bytes);
-  int got = 0;
-  try {
-    while (got < max) {
-      Read(out + got, 1);
-      ++got;
+  if (max <= 0) return 0;
+  return ReadSome({static_cast<uint8_t*>(bytes), static_cast<size_t>(max)});
+}
+
+int KStream::ReadWaiting(uint8_t* into, int count) {
+  int done = 0;
+  while (done < count) {
+    int got = 0;
+    try {
+      got = Fetch({into + done, static_cast<size_t>(count - done)});
+    } catch (const KXStream& error) {
+      throw KXStream(error.Code(), done + error.Count());
     }
-  } catch (const KX&) {
-    // A kind without its own form ends its data with an exception.
+    if (got > 0) {
+      done += got;
+      continue;
+    }
+    const int timeoutMs = ReadTimeout();
+    if (timeoutMs == 0 || !AwaitInput(timeoutMs)) break;
   }
-  return got;
+  return done;
+}
+
+int KStream::ReadUpTo(std::span<uint8_t> into) {
+  const int count = static_cast<int>(std::min<size_t>(into.size(), INT_MAX));
+  const int done = ReadWaiting(into.data(), count);
+  if (done > 0) NotifyRead(into.data(), done);
+  return done;
+}
+
+void KStream::Read(void* bytes, int count) {
+  if (count <= 0) return;
+  const int done = ReadWaiting(static_cast<uint8_t*>(bytes), count);
+  // A short read is not a transfer: observers only see complete ones.
+  if (done < count) throw KXStream(ShortReadCode(), done);
+  NotifyRead(bytes, count);
 }
 
 void KStream::Write(const void* /*bytes*/, int /*count*/) {
@@ -71,14 +109,9 @@ void KStream::Write(const void* /*bytes*/, int /*count*/) {
 }
 
 void KStream::PurgeInput() {
-  const int saved = readTimeoutMs_;
-  SetReadTimeout(0);
   uint8_t block[128];
-  try {
-    for (;;) Read(block, sizeof block);
-  } catch (const KX&) {
+  while (ReadSome(block) > 0) {
   }
-  SetReadTimeout(saved);
 }
 
 void KStream::WaitDrained() {
@@ -142,8 +175,8 @@ bool KStream::NextByte(uint8_t& byte) {
     byte = block_[static_cast<size_t>(blockPosition_++)];
     return true;
   }
-  if (blockRead_) return false;
-  Read(&byte, 1);
+  if (blockRead_ || ReadWaiting(&byte, 1) == 0) return false;
+  NotifyRead(&byte, 1);
   return true;
 }
 
@@ -152,15 +185,8 @@ bool KStream::DecodeUnit16(char16_t& out) {
     uint8_t first = 0;
     if (!NextByte(first)) return false;
     uint8_t second = 0;
-    bool have = false;
-    try {
-      have = NextByte(second);
-    } catch (const KX&) {
-      // A port may hold half a character now and the rest later: keep it.
-      pendingByte_ = first;
-      throw;
-    }
-    if (!have) {
+    // A port may hold half a character now and the rest later: keep it.
+    if (!NextByteOrHandBack(second, first)) {
       pendingByte_ = first;
       return false;
     }
@@ -236,12 +262,7 @@ bool KStream::DecodeChar(char16_t& out) {
         return true;
       }
       uint8_t second = 0;
-      bool have = false;
-      try {
-        have = NextByte(second);
-      } catch (const KX&) {
-      }
-      if (!have) {
+      if (!NextByteOrHandBack(second, first)) {
         SetReadEncoding(kEncoding8Bit);
         out = first;
         return true;
@@ -272,39 +293,47 @@ bool KStream::DecodeChar(char16_t& out) {
 
 bool KStream::DecodeAfterUtf8Mark(char16_t& out) {
   // EF BB BF opens UTF-8 text; anything else is one byte per character,
-  // and the bytes read to tell are handed back.
+  // and the bytes read to tell are handed back. A failed read decides nothing.
   out = 0xEF;
   uint8_t second = 0;
-  uint8_t third = 0;
-  bool have = false;
-  try {
-    have = NextByte(second);
-  } catch (const KX&) {
-  }
-  SetReadEncoding(kEncoding8Bit);
-  if (!have) return true;
-  if (second != 0xBB) {
-    pendingByte_ = second;
+  const bool haveSecond = NextByteOrHandBack(second, 0xEF);
+  if (!haveSecond || second != 0xBB) {
+    SetReadEncoding(kEncoding8Bit);
+    if (haveSecond) pendingByte_ = second;
     return true;
   }
-  have = false;
+  uint8_t third = 0;
+  bool haveThird = false;
   try {
-    have = NextByte(third);
+    haveThird = NextByte(third);
   } catch (const KX&) {
+    pendingByte_ = 0xEF;
+    pendingByte2_ = second;
+    throw;
   }
-  if (have && third == 0xBF) {
+  if (haveThird && third == 0xBF) {
     SetReadEncoding(kEncodingMultiByte);
     return DecodeMultiByte(out);
   }
+  SetReadEncoding(kEncoding8Bit);
   pendingByte_ = second;
-  if (have) pendingByte2_ = third;
+  if (haveThird) pendingByte2_ = third;
   return true;
+}
+
+bool KStream::NextByteOrHandBack(uint8_t& byte, uint8_t before) {
+  try {
+    return NextByte(byte);
+  } catch (const KX&) {
+    // A failed read takes nothing: the byte before it is read again next time.
+    pendingByte_ = before;
+    throw;
+  }
 }
 
 char16_t KStream::ReadChar() {
   char16_t ch = 0;
-  // Outside a block read the decoders end the data with Read's exception.
-  TakeChar(ch);
+  if (!TakeChar(ch)) throw KXStream(ShortReadCode(), 0);
   return ch;
 }
 
@@ -324,7 +353,7 @@ int KStream::ReadAvailableChars(char16_t* out, int max) {
     if (!block_) block_ = std::make_unique<uint8_t[]>(kBlockBytes);
     blockPosition_ = 0;
     blockCount_ = 0;
-    blockCount_ = ReadAvailable(block_.get(), kBlockBytes);
+    blockCount_ = ReadSome({block_.get(), static_cast<size_t>(kBlockBytes)});
     if (blockCount_ <= 0) {
       blockCount_ = 0;
       break;
@@ -384,26 +413,14 @@ bool KStream::TakeChar(char16_t& out) {
 }
 
 bool KStream::HasMore() {
-  if (hasPeeked_) return true;
-  try {
-    peeked_ = ReadChar();
-  } catch (const KX&) {
-    return false;
-  }
-  hasPeeked_ = true;
-  return true;
+  if (!hasPeeked_) hasPeeked_ = TakeChar(peeked_);
+  return hasPeeked_;
 }
 
 int KStream::Skip(int count) {
   int skipped = 0;
-  while (count < 0 || skipped < count) {
-    try {
-      ReadChar();
-    } catch (const KX&) {
-      break;
-    }
-    ++skipped;
-  }
+  char16_t ch = 0;
+  while ((count < 0 || skipped < count) && TakeChar(ch)) ++skipped;
   return skipped;
 }
 
@@ -413,11 +430,7 @@ int KStream::ReadUntil(KString& out, const KString& stops, const KString& ignore
   bool first = true;
   for (;;) {
     char16_t ch = 0;
-    try {
-      ch = ReadChar();
-    } catch (const KX&) {
-      return -1;
-    }
+    if (!TakeChar(ch)) return -1;
     if (first) {
       first = false;
       if (skipLeading.Contains(ch)) {

@@ -3,15 +3,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "base/k_string.h"
 
 class KWaitSet;
 
 // The byte stream every file, serial port and socket is. The base stream
-// cannot transfer data; kinds override the transfer operations. On top sit a
-// text layer (encodings, line ends, byte-order marks) and a data layer
-// (little-endian numbers unless the swap flag is set).
+// cannot transfer data; kinds override Fetch and Write. Every read is built
+// here on Fetch, so the end of the data is a count of 0 and only a real
+// failure is an exception. On top sit a text layer (encodings, line ends,
+// byte-order marks) and a data layer (little-endian numbers unless the swap
+// flag is set).
 class KStream {
  public:
   enum LineMode : int {
@@ -49,18 +52,24 @@ class KStream {
   virtual bool SetSpec(const KString& spec);
   virtual void Close();
   virtual int SetDirection(int direction);
-  // Exactly `count` bytes or a KXStream.
-  virtual void Read(void* bytes, int count);
-  // What is waiting now, up to `max` bytes, without waiting: 0 when nothing
-  // is there. A KX only for a real failure. Kinds that poll override it; the
-  // base form falls back to Read one byte at a time.
-  virtual int ReadAvailable(void* bytes, int max);
+  // What is there now, up to `into.size()` bytes, without waiting: 0 when
+  // nothing is there or the data ended. A KX only for a real failure.
+  int ReadSome(std::span<uint8_t> into);
+  // ReadSome for a pointer and a count.
+  int ReadAvailable(void* bytes, int max);
+  // Up to `into.size()` bytes, waiting as the read time-out allows; fewer
+  // only where the data end. A KX only for a real failure.
+  int ReadUpTo(std::span<uint8_t> into);
+  // Exactly `count` bytes, waiting as the read time-out allows, or a
+  // KXStream with the kind's code and the count of bytes taken (they are gone).
+  void Read(void* bytes, int count);
   // Adds what the main loop should sleep on for this stream to become
   // readable (descriptors, a reconnect deadline); nothing by default.
   virtual void AddWaits(KWaitSet& /*set*/) const {}
   virtual void Write(const void* bytes, int count);
   virtual void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
   virtual void SetWriteTimeout(int ms) { writeTimeoutMs_ = ms; }
+  // Drops whatever input is there now.
   virtual void PurgeInput();
   virtual void FlushOutput() {}
   virtual bool IsDrained() { return true; }
@@ -70,6 +79,8 @@ class KStream {
   virtual int WriteText(const KString& text);
 
   // Text layer.
+  // The next character, waiting as Read does; at the end of the data the
+  // KXStream an exact read raises.
   char16_t ReadChar();
   // The characters waiting now, decoded, up to `max`; 0 when none. Never
   // waits and never throws for "nothing there"; a KX is a real failure. A
@@ -80,8 +91,9 @@ class KStream {
   bool HasBuffered() const;
   // AddWaits, and "due now" while something is buffered.
   void CollectWaits(KWaitSet& set) const;
+  // Whether another character can be read now; the end of the data is false.
   bool HasMore();
-  // Skips `count` characters, or all when negative; returns how many.
+  // Skips `count` characters, or all there are when negative; returns how many.
   int Skip(int count);
   // Appends characters to `out` until one of `stops` arrives; see the .cc.
   int ReadUntil(KString& out, const KString& stops, const KString& ignore = KString(),
@@ -118,6 +130,17 @@ class KStream {
   uint8_t ReadByte();
 
  protected:
+  // The kind's transfer: what it holds or its device has now, up to
+  // `into.size()` bytes, never waiting; 0 when nothing is there or the data
+  // ended. Throws only for a real failure. Observers are told by the callers.
+  virtual int Fetch(std::span<uint8_t> into);
+  // Waits up to `timeoutMs` (negative: without limit) for input to arrive;
+  // false when none came or none can come. Only kinds whose input arrives
+  // later wait.
+  virtual bool AwaitInput(int /*timeoutMs*/) { return false; }
+  // The code of the KXStream an exact read that ran out raises.
+  virtual int32_t ShortReadCode() const;
+
   void NotifyRead(const void* bytes, int count) const;
   void NotifyWrite(const void* bytes, int count) const;
   void ResetTextState();
@@ -125,14 +148,19 @@ class KStream {
   void StoreDirection(int direction) { direction_ = direction; }
 
  private:
-  // The decoders return false when the bytes ran out inside a block read;
-  // otherwise the end of the data is the KX that Read raises.
+  // Up to `count` bytes, waiting as the read time-out allows; fewer only at
+  // the end of the data. A real failure carries the bytes taken before it.
+  int ReadWaiting(uint8_t* into, int count);
+  // The decoders return false when the bytes ran out; what was read of a
+  // character cut off there waits for the rest.
   bool DecodeChar(char16_t& out);
   bool DecodeUnit16(char16_t& out);
   bool DecodeMultiByte(char16_t& out);
   // The automatic encoding after a first byte EF.
   bool DecodeAfterUtf8Mark(char16_t& out);
   bool NextByte(uint8_t& byte);
+  // NextByte, handing `before` back when the read fails.
+  bool NextByteOrHandBack(uint8_t& byte, uint8_t before);
   // One character with the line-end rules applied; false as the decoders.
   bool TakeChar(char16_t& out);
   int ResolvedWriteEncoding() const;

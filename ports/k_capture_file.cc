@@ -65,27 +65,36 @@ void Reader::ReadHeader() {
 bool Reader::Next(Chunk& chunk) {
   if (ended_) return false;
   try {
-    uint32_t delta = 0;
-    try {
-      delta = static_cast<uint32_t>(in_.ReadInt32());
-    } catch (const KXStream& error) {
-      // A clean end falls between chunks; anything else was cut off.
-      truncated_ = error.Count() != 0;
-      ended_ = true;
-      return false;
+    uint8_t head[8];
+    const int got = in_.ReadUpTo(head);
+    if (got == sizeof head) {
+      const uint32_t delta = Number(head);
+      const auto count = static_cast<int32_t>(Number(head + 4));
+      if (count < 0 || count > kMaxChunkBytes) throw KXPersistent(KErrors::kFileContents);
+      chunk.bytes.resize(static_cast<size_t>(count));
+      if (in_.ReadUpTo(chunk.bytes) == count) {
+        atUs_ += delta;
+        chunk.atUs = atUs_;
+        return true;
+      }
     }
-    const int32_t count = in_.ReadInt32();
-    if (count < 0 || count > kMaxChunkBytes) throw KXPersistent(KErrors::kFileContents);
-    chunk.bytes.resize(static_cast<size_t>(count));
-    if (count > 0) in_.Read(chunk.bytes.data(), count);
-    atUs_ += delta;
-    chunk.atUs = atUs_;
-    return true;
+    // A clean end falls between chunks; anything else was cut off.
+    truncated_ = got != 0;
   } catch (const KXStream&) {
+    // A failed read ends the capture as a cut one does.
     truncated_ = true;
-    ended_ = true;
-    return false;
   }
+  ended_ = true;
+  return false;
+}
+
+uint32_t Reader::Number(const uint8_t* at) const {
+  // The data layer's order, as the writer's WriteInt32 put it.
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    value |= static_cast<uint32_t>(at[i]) << (in_.SwapBytes() ? 8 * (3 - i) : 8 * i);
+  }
+  return value;
 }
 
 bool Reader::LooksLikeCapture(const uint8_t* bytes, size_t count) {

@@ -47,6 +47,7 @@ class Reader {
 
  private:
   void ReadHeader();
+  uint32_t Number(const uint8_t* at) const;
 
   KStream& in_;
   int64_t atUs_ = 0;

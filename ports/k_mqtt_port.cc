@@ -5,7 +5,6 @@
 
 #include "base/k_log.h"
 #include "base/k_wait_set.h"
-#include "base/k_x.h"
 #include "ports/k_port_config.h"
 #include "ports/k_socket.h"
 
@@ -185,19 +184,17 @@ bool KMqttPort::TakeMessage(std::string& subtopic, std::string& payload) {
   return true;
 }
 
-int KMqttPort::ReadAvailable(void* bytes, int max) {
+int KMqttPort::Fetch(std::span<uint8_t> into) {
   if (position_ >= buffer_.size()) Process();
-  const int take = static_cast<int>(
-      std::min<size_t>(static_cast<size_t>(std::max(max, 0)), buffer_.size() - position_));
-  if (take <= 0) return 0;
-  std::memcpy(bytes, buffer_.data() + position_, static_cast<size_t>(take));
-  position_ += static_cast<size_t>(take);
-  NotifyRead(bytes, take);
-  return take;
+  const size_t take = std::min(into.size(), buffer_.size() - position_);
+  if (take == 0) return 0;
+  std::memcpy(into.data(), buffer_.data() + position_, take);
+  position_ += take;
+  return static_cast<int>(take);
 }
 
-void KMqttPort::Read(void* bytes, int count) {
-  if (ReadAvailable(bytes, count) != count) throw KXStream(KSocket::kErrorReceive);
+int32_t KMqttPort::ShortReadCode() const {
+  return KSocket::kErrorReceive;
 }
 
 void KMqttPort::AddWaits(KWaitSet& set) const {

@@ -58,8 +58,6 @@ class KMqttPort : public KStream {
   bool IsOpen() const override;
   bool SetSpec(const KString& spec) override;
   void Close() override;
-  void Read(void* bytes, int count) override;
-  int ReadAvailable(void* bytes, int max) override;
   void AddWaits(KWaitSet& set) const override;
 
   void SetPasswordLookup(PasswordLookup lookup) { passwordLookup_ = std::move(lookup); }
@@ -73,6 +71,10 @@ class KMqttPort : public KStream {
   uint64_t DroppedMessages() const { return dropped_; }
   // Drives the connection; called by every read and status check.
   void Process();
+
+ protected:
+  int Fetch(std::span<uint8_t> into) override;
+  int32_t ShortReadCode() const override;
 
  private:
   void Receive(const std::string& topic, const uint8_t* payload, int length);

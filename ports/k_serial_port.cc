@@ -144,21 +144,33 @@ bool KSerialPort::GetDSR() const {
          (bits & KSerialLine::DSRBit()) != 0;
 }
 
+bool KSerialPort::Readable() const {
+  return CanRead() && info_ && info_->fd_ >= 0;
+}
+
+int KSerialPort::ReadDevice(uint8_t* into, int count) {
+  ssize_t got;
+  do {
+    got = ::read(info_->fd_, into, static_cast<size_t>(count));
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) return static_cast<int>(got);
+  if (got < 0 && errno == EAGAIN) return 0;
+  // End of file on a terminal is a hang-up.
+  info_->MarkLost();
+  return -1;
+}
+
 bool KSerialPort::FillReadBuffer() {
-  if (!CanRead() || !info_ || info_->fd_ < 0) return false;
+  if (!Readable()) return false;
   if (readPosition_ < readCount_) return true;
   readCount_ = readPosition_ = 0;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const ssize_t got = ::read(info_->fd_, readBuffer_, kReadBlock);
+    const int got = ReadDevice(readBuffer_, kReadBlock);
+    if (got < 0) return false;
     if (got > 0) {
-      readCount_ = static_cast<int>(got);
+      readCount_ = got;
       return true;
-    }
-    if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-      // End of file on a terminal is a hang-up.
-      info_->MarkLost();
-      return false;
     }
     const int timeoutMs = ReadTimeout();
     if (timeoutMs <= 0 ||
@@ -169,43 +181,23 @@ bool KSerialPort::FillReadBuffer() {
   }
 }
 
-void KSerialPort::Read(void* bytes, int count) {
-  if (!CanRead() || !info_ || info_->fd_ < 0) throw KXStream(kErrorReceive, 0);
-  auto* out = static_cast<uint8_t*>(bytes);
-  int copied = 0;
-  while (copied < count) {
-    if (readPosition_ >= readCount_ && !FillReadBuffer()) {
-      throw KXStream(kErrorReceiveTimeout, copied);
-    }
-    const int take = std::min(count - copied, readCount_ - readPosition_);
-    std::memcpy(out + copied, readBuffer_ + readPosition_, static_cast<size_t>(take));
-    readPosition_ += take;
-    copied += take;
+int KSerialPort::Fetch(std::span<uint8_t> into) {
+  unreadable_ = !Readable();
+  if (unreadable_) return 0;
+  const int max = static_cast<int>(into.size());
+  if (readPosition_ >= readCount_) {
+    readCount_ = readPosition_ = 0;
+    if (max >= kReadBlock) return std::max(ReadDevice(into.data(), max), 0);
+    readCount_ = std::max(ReadDevice(readBuffer_, kReadBlock), 0);
   }
-  NotifyRead(bytes, count);
+  const int take = std::min(max, readCount_ - readPosition_);
+  std::memcpy(into.data(), readBuffer_ + readPosition_, static_cast<size_t>(take));
+  readPosition_ += take;
+  return take;
 }
 
-int KSerialPort::ReadAvailable(void* bytes, int max) {
-  if (max <= 0 || !CanRead() || !info_ || info_->fd_ < 0) return 0;
-  auto* out = static_cast<uint8_t*>(bytes);
-  if (readPosition_ < readCount_) {
-    const int take = std::min(max, readCount_ - readPosition_);
-    std::memcpy(out, readBuffer_ + readPosition_, static_cast<size_t>(take));
-    readPosition_ += take;
-    NotifyRead(out, take);
-    return take;
-  }
-  ssize_t got;
-  do {
-    got = ::read(info_->fd_, out, static_cast<size_t>(max));
-  } while (got < 0 && errno == EINTR);
-  if (got > 0) {
-    NotifyRead(out, static_cast<int>(got));
-    return static_cast<int>(got);
-  }
-  // End of file on a terminal is a hang-up; the device is looked for again.
-  if (got == 0 || errno != EAGAIN) info_->MarkLost();
-  return 0;
+int32_t KSerialPort::ShortReadCode() const {
+  return unreadable_ ? kErrorReceive : kErrorReceiveTimeout;
 }
 
 void KSerialPort::AddWaits(KWaitSet& set) const {

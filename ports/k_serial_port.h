@@ -40,8 +40,6 @@ class KSerialPort : public KStream {
   // sets the refresh period of token 5; true only when all three succeed.
   bool SetSpec(const KString& spec) override;
   void Close() override;
-  void Read(void* bytes, int count) override;
-  int ReadAvailable(void* bytes, int max) override;
   void AddWaits(KWaitSet& set) const override;
   void Write(const void* bytes, int count) override;
   void PurgeInput() override;
@@ -57,7 +55,8 @@ class KSerialPort : public KStream {
   virtual bool SetDTRRTS(bool dtr, bool rts);
   virtual bool GetCTS() const;
   virtual bool GetDSR() const;
-  // True when unread bytes are in the read buffer after trying the device.
+  // True when unread bytes are in the read buffer after trying the device
+  // for as long as the read time-out allows.
   virtual bool FillReadBuffer();
   virtual bool IsWritePending();
   virtual void RawWrite(const uint8_t* bytes, int count);
@@ -72,6 +71,13 @@ class KSerialPort : public KStream {
   int InputSize() const { return inputSize_; }
   int OutputSize() const { return static_cast<int>(output_.size()); }
 
+ protected:
+  // Requests smaller than a block go through the read buffer.
+  int Fetch(std::span<uint8_t> into) override;
+  bool AwaitInput(int /*timeoutMs*/) override { return FillReadBuffer(); }
+  // 5001 when the port could not read at all, 5002 when nothing came.
+  int32_t ShortReadCode() const override;
+
  private:
   friend class KSerialPortInfo;
   bool CanRead() const { return (access_ & kAccessRead) != 0; }
@@ -79,6 +85,10 @@ class KSerialPort : public KStream {
   // Waits, as the write time-out allows, until the previous write is done.
   void AwaitWriteRoom(int accepted);
   bool OnRefreshThread() const { return refresh_.IsCurrentThread(); }
+  bool Readable() const;
+  // One read from the device without waiting: the bytes, 0 when none is
+  // there, -1 when the device hung up or failed (it is looked for again).
+  int ReadDevice(uint8_t* into, int count);
 
   const int access_;
   const int inputSize_;
@@ -86,6 +96,8 @@ class KSerialPort : public KStream {
   uint8_t readBuffer_[kReadBlock] = {};
   int readCount_ = 0;
   int readPosition_ = 0;
+  // The last Fetch found the port unable to read.
+  bool unreadable_ = false;
   std::vector<uint8_t> output_;
   int outputCount_ = 0;
   std::vector<uint8_t> refreshBuffer_;

@@ -325,33 +325,52 @@ bool KTCPSocket::Poll() {
   return state_ == kConnected;
 }
 
-int KTCPSocket::ReadAvailable(void* bytes, int max) {
-  if (max <= 0) return 0;
-  auto* out = static_cast<uint8_t*>(bytes);
-  if (BufferedBytes() > 0) {
-    const int take = std::min(max, BufferedBytes());
-    std::memcpy(out, receive_.data() + receivePosition_, static_cast<size_t>(take));
-    receivePosition_ += take;
-    NotifyRead(out, take);
-    return take;
-  }
-  if (!Poll()) return 0;
-  ssize_t got;
-  do {
-    got = ::recv(fd_, out, static_cast<size_t>(max), MSG_DONTWAIT);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0) {
+int KTCPSocket::Fetch(std::span<uint8_t> into) {
+  const int max = static_cast<int>(into.size());
+  gone_ = false;
+  if (BufferedBytes() <= 0) {
+    if (!Poll()) {
+      gone_ = true;
+      return 0;
+    }
+    const bool direct = max >= receiveBlock_;
+    receivePosition_ = receiveCount_ = 0;
+    if (!direct && receive_.size() != static_cast<size_t>(receiveBlock_)) {
+      receive_.assign(static_cast<size_t>(receiveBlock_), 0);
+    }
+    uint8_t* target = direct ? into.data() : receive_.data();
+    const size_t room = direct ? into.size() : receive_.size();
+    ssize_t got;
+    do {
+      got = ::recv(fd_, target, room, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (got <= 0) {
+      // The peer closed (an orderly end, nothing to report) or the
+      // connection failed; either way the poll starts over.
+      const bool failed = got < 0;
+      Broken();
+      gone_ = true;
+      if (failed) throw KXStream(kErrorReceive, 0);
+      return 0;
+    }
     lastReceiveMs_ = KPeriodicTask::TickCount();
-    NotifyRead(out, static_cast<int>(got));
-    return static_cast<int>(got);
+    if (direct) return static_cast<int>(got);
+    receiveCount_ = static_cast<int>(got);
   }
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-  // The peer closed (an orderly end, nothing to report) or the connection
-  // failed; either way the poll starts over.
-  const bool failed = got < 0;
-  Broken();
-  if (failed) throw KXStream(kErrorReceive, 0);
-  return 0;
+  const int take = std::min(max, BufferedBytes());
+  std::memcpy(into.data(), receive_.data() + receivePosition_, static_cast<size_t>(take));
+  receivePosition_ += take;
+  return take;
+}
+
+bool KTCPSocket::AwaitInput(int timeoutMs) {
+  if (state_ != kConnected || fd_ < 0) return false;
+  return (Wait(fd_, POLLIN, timeoutMs) & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+int32_t KTCPSocket::ShortReadCode() const {
+  return gone_ ? kErrorReceive : kErrorReceiveShort;
 }
 
 void KTCPSocket::AddWaits(KWaitSet& set) const {
@@ -371,41 +390,6 @@ void KTCPSocket::AddWaits(KWaitSet& set) const {
   } else {
     set.Add(fd_, POLLIN);
   }
-}
-
-void KTCPSocket::Read(void* bytes, int count) {
-  auto* out = static_cast<uint8_t*>(bytes);
-  int copied = 0;
-  for (;;) {
-    const int take = std::min(count - copied, BufferedBytes());
-    if (take > 0) {
-      std::memcpy(out + copied, receive_.data() + receivePosition_, static_cast<size_t>(take));
-      receivePosition_ += take;
-      copied += take;
-    }
-    if (copied >= count) break;
-    if (!Poll()) throw KXStream(kErrorReceive, copied);
-    const int timeoutMs = ReadTimeout();
-    if (timeoutMs != 0 && !(Wait(fd_, POLLIN, timeoutMs) & (POLLIN | POLLHUP | POLLERR))) {
-      throw KXStream(kErrorReceiveShort, copied);
-    }
-    if (receive_.size() != static_cast<size_t>(receiveBlock_)) {
-      receive_.assign(static_cast<size_t>(receiveBlock_), 0);
-    }
-    ssize_t got;
-    do {
-      got = ::recv(fd_, receive_.data(), receive_.size(), MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    receivePosition_ = 0;
-    receiveCount_ = got > 0 ? static_cast<int>(got) : 0;
-    if (got > 0) lastReceiveMs_ = KPeriodicTask::TickCount();
-    if (got == 0) throw KXStream(kErrorReceive, copied);  // the peer closed
-    if (got < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) throw KXStream(kErrorReceiveShort, copied);
-      throw KXStream(kErrorReceive, copied);
-    }
-  }
-  NotifyRead(bytes, count);
 }
 
 int KTCPSocket::SendNow(const uint8_t* bytes, int count) {

@@ -40,8 +40,6 @@ class KTCPSocket : public KSocket {
   // is required).
   bool SetSpec(const KString& spec) override;
   void Close() override;
-  void Read(void* bytes, int count) override;
-  int ReadAvailable(void* bytes, int max) override;
   void AddWaits(KWaitSet& set) const override;
   void Write(const void* bytes, int count) override;
   void FlushOutput() override;
@@ -88,6 +86,13 @@ class KTCPSocket : public KSocket {
   bool HasWaitingClient() const { return waitingFd_ >= 0; }
   int ReceiveBlock() const { return receiveBlock_; }
 
+ protected:
+  // Small requests (a character at a time) take a whole block from the socket.
+  int Fetch(std::span<uint8_t> into) override;
+  bool AwaitInput(int timeoutMs) override;
+  // 8001 when the connection was absent or ended, 8002 when nothing came.
+  int32_t ShortReadCode() const override;
+
  private:
   void ApplyOptions(int fd) const;
   void AcceptWaiting();
@@ -119,4 +124,6 @@ class KTCPSocket : public KSocket {
   std::vector<uint8_t> receive_;
   int receiveCount_ = 0;
   int receivePosition_ = 0;
+  // The last Fetch found no connection, or the peer closed it.
+  bool gone_ = false;
 };

@@ -142,41 +142,27 @@ void KUDPSocket::CloseSocket() {
   receiveCount_ = receivePosition_ = 0;
 }
 
-void KUDPSocket::Read(void* bytes, int count) {
-  if (receive_.empty() || fd_ < 0) throw KXStream(kErrorReceive, 0);
-  auto* out = static_cast<uint8_t*>(bytes);
-  int copied = 0;
-  while (copied < count) {
-    if (receivePosition_ >= receiveCount_) {
-      const int timeoutMs = ReadTimeout();
-      if (timeoutMs != 0 && !(Wait(fd_, POLLIN, timeoutMs) & POLLIN)) {
-        throw KXStream(kErrorReceive, copied);
-      }
-      bool have = false;
-      try {
-        have = ReceiveDatagram();
-      } catch (const KX&) {
-        throw KXStream(kErrorReceive, copied);
-      }
-      if (!have) throw KXStream(kErrorReceive, copied);
-      if (receiveCount_ == 0) throw KXStream(kErrorReceiveShort, copied);
-    }
-    const int take = std::min(count - copied, receiveCount_ - receivePosition_);
-    std::memcpy(out + copied, receive_.data() + receivePosition_, static_cast<size_t>(take));
-    receivePosition_ += take;
-    copied += take;
+int KUDPSocket::Fetch(std::span<uint8_t> into) {
+  emptyDatagram_ = false;
+  if (receive_.empty() || fd_ < 0) return 0;
+  if (receivePosition_ >= receiveCount_) {
+    if (!ReceiveDatagram()) return 0;
+    emptyDatagram_ = receiveCount_ == 0;
   }
-  NotifyRead(bytes, count);
+  const int take = std::min(static_cast<int>(into.size()), receiveCount_ - receivePosition_);
+  std::memcpy(into.data(), receive_.data() + receivePosition_, static_cast<size_t>(take));
+  receivePosition_ += take;
+  return take;
 }
 
-int KUDPSocket::ReadAvailable(void* bytes, int max) {
-  if (max <= 0 || receive_.empty() || fd_ < 0) return 0;
-  if (receivePosition_ >= receiveCount_ && !ReceiveDatagram()) return 0;
-  const int take = std::min(max, receiveCount_ - receivePosition_);
-  std::memcpy(bytes, receive_.data() + receivePosition_, static_cast<size_t>(take));
-  receivePosition_ += take;
-  NotifyRead(bytes, take);
-  return take;
+bool KUDPSocket::AwaitInput(int timeoutMs) {
+  // An empty datagram ends an exact read at once.
+  if (emptyDatagram_ || receive_.empty() || fd_ < 0) return false;
+  return (Wait(fd_, POLLIN, timeoutMs) & POLLIN) != 0;
+}
+
+int32_t KUDPSocket::ShortReadCode() const {
+  return emptyDatagram_ ? kErrorReceiveShort : kErrorReceive;
 }
 
 void KUDPSocket::AddWaits(KWaitSet& set) const {

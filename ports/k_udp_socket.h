@@ -33,8 +33,6 @@ class KUDPSocket : public KSocket {
   // "-3,address,port": the port is 1 to 65535.
   bool SetSpec(const KString& spec) override;
   void Close() override;
-  void Read(void* bytes, int count) override;
-  int ReadAvailable(void* bytes, int max) override;
   void AddWaits(KWaitSet& set) const override;
   void Write(const void* bytes, int count) override;
   void FlushOutput() override;
@@ -47,6 +45,12 @@ class KUDPSocket : public KSocket {
   bool SendsBroadcast() const { return broadcast_; }
   // Datagrams the reader lost (cut by a too small buffer).
   int64_t Lost() const { return lost_; }
+
+ protected:
+  int Fetch(std::span<uint8_t> into) override;
+  bool AwaitInput(int timeoutMs) override;
+  // 8002 right after an empty datagram, 8001 otherwise.
+  int32_t ShortReadCode() const override;
 
  private:
   // One datagram into the receive buffer; false when none is waiting.
@@ -62,4 +66,6 @@ class KUDPSocket : public KSocket {
   bool broadcast_ = false;
   uint32_t boundAddress_ = 0;
   int64_t lost_ = 0;
+  // The last Fetch received a datagram without bytes.
+  bool emptyDatagram_ = false;
 };

@@ -1,5 +1,7 @@
 #include "render/k_bitmaps.h"
 
+#include <vector>
+
 #include "base/k_stream.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
@@ -23,7 +25,8 @@ void KBitmaps::Load(KStream& stream) {
   if (KImageFile::TypeOf(stream) == KImageFile::kGif) {
     // Read at every load, so a changed setting shows with the next picture.
     const bool useBackground = settings_ && settings_->LookupInt(u"\\Display\\GIFUseBg", 0) == 1;
-    KGifDecoder(*this, stream, useBackground).Decode();
+    const std::vector<uint8_t> file = KImageFile::ReadAll(stream);
+    KGifDecoder(*this, file, useBackground).Decode();
     return;
   }
   AppendFrame()->Load(stream);

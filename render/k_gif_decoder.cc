@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "base/k_stream.h"
 #include "base/k_x.h"
 #include "render/k_bitmaps.h"
 
@@ -18,40 +17,34 @@ constexpr int kMaxCodeWidth = 12;
 
 }  // namespace
 
-KGifDecoder::KGifDecoder(KBitmaps& target, KStream& stream, bool useBackground,
+KGifDecoder::KGifDecoder(KBitmaps& target, std::span<const uint8_t> file, bool useBackground,
                          int64_t storageLimitBytes)
     : target_(target),
-      stream_(stream),
+      file_(file),
       useBackground_(useBackground),
       storageLimitBytes_(storageLimitBytes) {}
 
 KGifDecoder::~KGifDecoder() = default;
 
-void KGifDecoder::Bytes(void* into, int count) {
-  try {
-    stream_.Read(into, count);
-  } catch (const KXStream&) {
-    // A file that ends early is as malformed as any other.
-    Malformed();
-  }
+const uint8_t* KGifDecoder::Bytes(int count) {
+  const uint8_t* at = file_.Take(static_cast<size_t>(count));
+  // A file that ends early is as malformed as any other.
+  if (!at) Malformed();
+  return at;
 }
 
 uint8_t KGifDecoder::Byte() {
-  uint8_t value = 0;
-  Bytes(&value, 1);
-  return value;
+  return *Bytes(1);
 }
 
 int KGifDecoder::Word() {
-  uint8_t bytes[2];
-  Bytes(bytes, 2);
+  const uint8_t* bytes = Bytes(2);
   return bytes[0] | bytes[1] << 8;
 }
 
 void KGifDecoder::ReadColorTable(int flags, Color* table) {
   const int entries = 2 << (flags & 7);
-  uint8_t bytes[256 * 3];
-  Bytes(bytes, entries * 3);
+  const uint8_t* bytes = Bytes(entries * 3);
   for (int i = 0; i < 256; ++i) {
     table[i] = i < entries ? Color{bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]} : Color{};
   }
@@ -72,7 +65,7 @@ int KGifDecoder::DataByte() {
       dataEnded_ = true;
       return -1;
     }
-    Bytes(block_, blockLength_);
+    block_ = Bytes(blockLength_);
   }
   return block_[blockAt_++];
 }
@@ -83,9 +76,7 @@ void KGifDecoder::SkipData() {
 }
 
 void KGifDecoder::Decode() {
-  uint8_t signature[6];
-  Bytes(signature, 6);
-  if (std::memcmp(signature, "GIF", 3) != 0) Malformed();
+  if (std::memcmp(Bytes(6), "GIF", 3) != 0) Malformed();
   screenWidth_ = Word();
   screenHeight_ = Word();
   if (screenWidth_ < 1 || screenHeight_ < 1) Malformed();
@@ -119,7 +110,7 @@ void KGifDecoder::ReadExtension() {
     if (Byte() != 4) Malformed();
     blockLength_ = 4;
     blockAt_ = 0;
-    Bytes(block_, 4);
+    block_ = Bytes(4);
     controlFlags_ = block_[0];
     delayMs_ = (block_[1] | block_[2] << 8) * 10;
     transparent_ = (controlFlags_ & 1) ? block_[3] : -1;

@@ -2,24 +2,26 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
+#include "base/k_byte_reader.h"
 #include "base/k_rect.h"
 #include "render/k_bitmap.h"
 
 class KBitmaps;
-class KStream;
 
-// Decodes one GIF file into the frames of a KBitmaps. All decoding state
-// lives here and goes with the decoder. Every malformed file, including one
-// that ends early, raises 3010; frames that cannot be stored raise 2001.
+// Decodes one GIF file, held whole in memory, into the frames of a
+// KBitmaps. All decoding state lives here and goes with the decoder. Every
+// malformed file, including one that ends early, raises 3010; frames that
+// cannot be stored raise 2001.
 class KGifDecoder {
  public:
   // Storage all frames and the saved bitmap of one file may take together.
   static constexpr int64_t kMaxStorageBytes = int64_t{1} << 30;
 
-  // `useBackground` takes the screen's background colour from the global
-  // table; otherwise it is black.
-  KGifDecoder(KBitmaps& target, KStream& stream, bool useBackground,
+  // `file` must outlive the decoder. `useBackground` takes the screen's
+  // background colour from the global table; otherwise it is black.
+  KGifDecoder(KBitmaps& target, std::span<const uint8_t> file, bool useBackground,
               int64_t storageLimitBytes = kMaxStorageBytes);
   KGifDecoder(const KGifDecoder&) = delete;
   KGifDecoder& operator=(const KGifDecoder&) = delete;
@@ -36,7 +38,8 @@ class KGifDecoder {
 
   uint8_t Byte();
   int Word();
-  void Bytes(void* into, int count);
+  // The next `count` bytes of the file; 3010 when it ends first.
+  const uint8_t* Bytes(int count);
   void ReadColorTable(int flags, Color* table);
 
   // The data sub-blocks of the current block: a length byte (0 ends them),
@@ -52,7 +55,7 @@ class KGifDecoder {
   void DecodePixels(KBitmap& frame, const KRect& rect, bool interlaced, const Color* table);
 
   KBitmaps& target_;
-  KStream& stream_;
+  KByteReader file_;
   bool useBackground_;
 
   int screenWidth_ = 0;
@@ -74,7 +77,8 @@ class KGifDecoder {
   int64_t storageLimitBytes_;
   int64_t storageBytes_ = 0;
 
-  uint8_t block_[255];
+  // The current data sub-block, inside the file.
+  const uint8_t* block_ = nullptr;
   int blockLength_ = 0;
   int blockAt_ = 0;
   bool dataEnded_ = true;

@@ -1,6 +1,9 @@
 #include "render/k_image_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <span>
 
 #include "base/k_file.h"
 #include "base/k_memory_stream.h"
@@ -35,22 +38,33 @@ int64_t KImageFile::RemainingBytes(KStream& stream) {
   return -1;
 }
 
-void KImageFile::Skip(KStream& stream, int64_t count) {
-  if (count <= 0) return;
-  Require(stream, count);
-  if (auto* file = dynamic_cast<KFile*>(&stream); file && file->IsOpen()) {
-    file->Seek(count, 1);
-    return;
+std::vector<uint8_t> KImageFile::ReadAll(KStream& stream) {
+  const int64_t expected = RemainingBytes(stream);
+  if (expected > kMaxFileBytes) throw KX(KErrors::kMemoryAllocate);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(expected, 0)));
+    size_t have = 0;
+    for (;;) {
+      if (have < bytes.size()) {
+        const int got = stream.ReadSome(std::span<uint8_t>(bytes).subspan(have));
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+        continue;
+      }
+      // Full: a small read tells whether there is more before growing.
+      uint8_t probe[4096];
+      const int got = stream.ReadSome(probe);
+      if (got <= 0) break;
+      if (static_cast<int64_t>(have) + got > kMaxFileBytes) throw KX(KErrors::kMemoryAllocate);
+      bytes.resize(std::min<size_t>(std::max(bytes.size() * 2, have + sizeof probe),
+                                    static_cast<size_t>(kMaxFileBytes)));
+      std::memcpy(bytes.data() + have, probe, static_cast<size_t>(got));
+      have += static_cast<size_t>(got);
+    }
+    bytes.resize(have);
+  } catch (const std::bad_alloc&) {
+    throw KX(KErrors::kMemoryAllocate);
   }
-  uint8_t scratch[512];
-  while (count > 0) {
-    const int take = static_cast<int>(std::min<int64_t>(count, sizeof scratch));
-    stream.Read(scratch, take);
-    count -= take;
-  }
-}
-
-void KImageFile::Require(KStream& stream, int64_t count) {
-  const int64_t remaining = RemainingBytes(stream);
-  if (remaining >= 0 && remaining < count) throw KXStream(KErrors::kFileRead, 0);
+  return bytes;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/k_string.h"
 
 class KStream;
 
 // What the image readers need to know about the stream they read: the kind
-// of picture its file name announces, and how much of it is left.
+// of picture its file name announces, and the file's bytes.
 class KImageFile {
  public:
   enum Type : int { kTarga = 0, kJpeg = 1, kGif = 2 };
+  // No picture file is larger: a Targa of 16384 x 16384 at 32 bits with
+  // the largest identification field and colour map stays below it.
+  static constexpr int64_t kMaxFileBytes = (int64_t{1} << 30) + (int64_t{1} << 20);
 
   // By the extension of the file behind the stream, ignoring case: "jp*" is
   // JPEG, "gif" GIF, anything else (or no file name) Targa.
@@ -19,11 +23,11 @@ class KImageFile {
   // counts even though a file path keeps only three-letter extensions.
   static Type TypeOfPath(const KString& path);
 
+  // Everything from the stream's position to its end (for a port, what is
+  // there now), so a decoder works on the whole file in memory. 2001 for
+  // more than kMaxFileBytes or when the memory cannot be had; a failed read
+  // is the stream's own error.
+  static std::vector<uint8_t> ReadAll(KStream& stream);
   // Bytes left to read, or -1 when the stream cannot tell (a port).
   static int64_t RemainingBytes(KStream& stream);
-  // Moves `count` bytes forward; 3004 when the data end first.
-  static void Skip(KStream& stream, int64_t count);
-  // 3004 unless at least `count` bytes are left (or the stream cannot tell),
-  // so that nothing is allocated for data a truncated file does not hold.
-  static void Require(KStream& stream, int64_t count);
 };

@@ -12,6 +12,7 @@
 
 #include "base/k_stream.h"
 #include "base/k_x.h"
+#include "render/k_image_file.h"
 
 namespace {
 
@@ -44,19 +45,8 @@ void InstallErrorManager(ErrorManager& manager) {
   manager.message[0] = 0;
 }
 
-// Stream transfers never let a C++ exception into the library's frames:
-// they report how much moved and the callers raise the library's own error.
-int ReadBlock(KStream& stream, uint8_t* buffer) {
-  try {
-    stream.Read(buffer, KJpegCodec::kBlockBytes);
-    return KJpegCodec::kBlockBytes;
-  } catch (const KXStream& e) {
-    return e.Count();
-  } catch (...) {
-    return 0;
-  }
-}
-
+// Writes never let a C++ exception into the library's frames: they report
+// failure and the callers raise the library's own error.
 bool WriteBlock(KStream& stream, const uint8_t* buffer, int count) {
   try {
     stream.Write(buffer, count);
@@ -66,33 +56,21 @@ bool WriteBlock(KStream& stream, const uint8_t* buffer, int count) {
   }
 }
 
-struct Source {
-  jpeg_source_mgr base;
-  KStream* stream;
-  uint8_t buffer[KJpegCodec::kBlockBytes];
-};
-
+// The whole file is in the buffer from the start, so asking for more means
+// it ended early.
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
-  auto* source = reinterpret_cast<Source*>(cinfo->src);
-  const int got = ReadBlock(*source->stream, source->buffer);
-  if (got <= 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
-  source->base.next_input_byte = source->buffer;
-  source->base.bytes_in_buffer = static_cast<size_t>(got);
-  return TRUE;
+  ERREXIT(cinfo, JERR_INPUT_EMPTY);
+  return FALSE;
 }
 
 void SkipInputData(j_decompress_ptr cinfo, long count) {
   if (count <= 0) return;
-  auto* source = reinterpret_cast<Source*>(cinfo->src);
-  size_t left = static_cast<size_t>(count);
-  while (left > source->base.bytes_in_buffer) {
-    left -= source->base.bytes_in_buffer;
-    FillInputBuffer(cinfo);
-  }
-  source->base.next_input_byte += left;
-  source->base.bytes_in_buffer -= left;
+  jpeg_source_mgr* source = cinfo->src;
+  if (static_cast<unsigned long>(count) > source->bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+  source->next_input_byte += count;
+  source->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
 void TermSource(j_decompress_ptr) {}
@@ -177,7 +155,7 @@ J_COLOR_SPACE ColorSpace(bool grey) {
 struct Decoder {
   ErrorManager error;
   jpeg_decompress_struct cinfo;
-  Source source;
+  jpeg_source_mgr source;
   bool created = false;
   ~Decoder() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -193,7 +171,7 @@ int32_t Decode(Decoder& d, KBitmap& bitmap, std::vector<uint8_t>& scratch) {
   // The library's own buffers (a progressive file keeps every coefficient)
   // stay within this; beyond it the read fails instead of the process.
   d.cinfo.mem->max_memory_to_use = kLibraryMemoryBytes;
-  d.cinfo.src = &d.source.base;
+  d.cinfo.src = &d.source;
   jpeg_read_header(&d.cinfo, TRUE);
   if (d.cinfo.image_width > KBitmap::kMaxSide || d.cinfo.image_height > KBitmap::kMaxSide) {
     return KErrors::kFileContents;
@@ -268,17 +246,21 @@ int32_t Encode(Encoder& e, const KBitmap& bitmap, const KBitmap::RowSource& rows
 }  // namespace
 
 void KJpegCodec::Read(KBitmap& bitmap, KStream& stream) {
+  Read(bitmap, KImageFile::ReadAll(stream));
+}
+
+void KJpegCodec::Read(KBitmap& bitmap, std::span<const uint8_t> file) {
   auto decoder = std::make_unique<Decoder>();
   InstallErrorManager(decoder->error);
   decoder->cinfo.err = &decoder->error.base;
-  decoder->source.stream = &stream;
-  decoder->source.base.next_input_byte = nullptr;
-  decoder->source.base.bytes_in_buffer = 0;
-  decoder->source.base.init_source = InitSource;
-  decoder->source.base.fill_input_buffer = FillInputBuffer;
-  decoder->source.base.skip_input_data = SkipInputData;
-  decoder->source.base.resync_to_restart = jpeg_resync_to_restart;
-  decoder->source.base.term_source = TermSource;
+  jpeg_source_mgr& source = decoder->source;
+  source.next_input_byte = file.data();
+  source.bytes_in_buffer = file.size();
+  source.init_source = InitSource;
+  source.fill_input_buffer = FillInputBuffer;
+  source.skip_input_data = SkipInputData;
+  source.resync_to_restart = jpeg_resync_to_restart;
+  source.term_source = TermSource;
   std::vector<uint8_t> scratch;
   const int32_t result = Decode(*decoder, bitmap, scratch);
   if (result != 0) {

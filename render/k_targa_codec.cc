@@ -1,9 +1,6 @@
 #include "render/k_targa_codec.h"
 
-#include <cstring>
-#include <new>
-#include <vector>
-
+#include "base/k_byte_reader.h"
 #include "base/k_stream.h"
 #include "base/k_x.h"
 #include "render/k_image_file.h"
@@ -36,8 +33,13 @@ int ColorMapEntryBytes(int bits) {
 }  // namespace
 
 void KTargaCodec::Read(KBitmap& bitmap, KStream& stream) {
-  uint8_t header[kHeaderBytes];
-  stream.Read(header, kHeaderBytes);
+  Read(bitmap, KImageFile::ReadAll(stream));
+}
+
+void KTargaCodec::Read(KBitmap& bitmap, std::span<const uint8_t> file) {
+  KByteReader reader(file);
+  const uint8_t* header = reader.Take(kHeaderBytes);
+  if (!header) throw KXStream(KErrors::kFileRead, 0);
   const int depth = header[16];
   if (header[2] != 2 || (depth != 15 && depth != 16 && depth != 24 && depth != 32)) {
     throw KX(KErrors::kFileVersion);
@@ -48,27 +50,26 @@ void KTargaCodec::Read(KBitmap& bitmap, KStream& stream) {
 
   // Everything before the pixels, then the pixels themselves, must be there
   // before the storage is made for them.
-  int64_t skip = header[0];
-  if (header[1] != 0)
-    skip += static_cast<int64_t>(Word(header + 5)) * ColorMapEntryBytes(header[7]);
+  size_t skip = header[0];
+  if (header[1] != 0) skip += size_t{Word(header + 5)} * ColorMapEntryBytes(header[7]);
   const int pixelBytes = (depth + 1) / 8;
-  const int64_t rowBytes = static_cast<int64_t>(width) * pixelBytes;
-  KImageFile::Require(stream, skip + rowBytes * height);
+  const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+  if (reader.Remaining() < skip + rowBytes * height) throw KXStream(KErrors::kFileRead, 0);
+  reader.Take(skip);
 
   if (!bitmap.Resize(width, height)) throw KX(KErrors::kMemoryAllocate);
   try {
-    KImageFile::Skip(stream, skip);
-    std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
     const bool topDown = (header[17] & 32) != 0;
     const bool rightToLeft = (header[17] & 16) != 0;
     const uint32_t format = bitmap.Format();
     const int outBytes = bitmap.BytesPerPixel();
     for (int i = 0; i < height; ++i) {
-      stream.Read(line.data(), static_cast<int>(rowBytes));
+      const uint8_t* line = reader.Take(rowBytes);
+      if (!line) throw KXStream(KErrors::kFileRead, 0);
       uint8_t* row = bitmap.Row(topDown ? i : height - 1 - i);
       if (!row || outBytes == 0) continue;
       for (int x = 0; x < width; ++x) {
-        const uint8_t* in = line.data() + static_cast<size_t>(x) * pixelBytes;
+        const uint8_t* in = line + static_cast<size_t>(x) * pixelBytes;
         uint8_t red, green, blue;
         if (pixelBytes == 2) {
           const uint16_t v = Word(in);
@@ -87,9 +88,6 @@ void KTargaCodec::Read(KBitmap& bitmap, KStream& stream) {
         KBitmap::StorePixel(format, row + static_cast<size_t>(column) * outBytes, red, green, blue);
       }
     }
-  } catch (const std::bad_alloc&) {
-    bitmap.Free();
-    throw KX(KErrors::kMemoryAllocate);
   } catch (...) {
     bitmap.Free();
     throw;

@@ -14,34 +14,22 @@
 
 namespace {
 
-// A port that has only part of the data yet. With `blocks` it hands out
-// what is there through ReadAvailable, as the port kinds do; without, the
-// stream's fallback over Read is used.
+// A port that has only part of the data yet and hands out all that is there.
 class ArrivingStream : public KStream {
  public:
-  explicit ArrivingStream(bool blocks) : blocks_(blocks) {}
   bool IsOpen() const override { return true; }
-  void Read(void* bytes, int count) override {
-    if (data.size() - position < static_cast<size_t>(count)) throw KXStream(8002);
-    std::memcpy(bytes, data.data() + position, static_cast<size_t>(count));
-    position += static_cast<size_t>(count);
-  }
-  int ReadAvailable(void* bytes, int max) override {
+  int Fetch(std::span<uint8_t> into) override {
     if (failing) throw KXStream(8001);
-    if (!blocks_) return KStream::ReadAvailable(bytes, max);
-    const int take = std::min(max, static_cast<int>(data.size() - position));
-    std::memcpy(bytes, data.data() + position, static_cast<size_t>(take));
-    position += static_cast<size_t>(take);
+    const size_t take = std::min(into.size(), data.size() - position);
+    std::memcpy(into.data(), data.data() + position, take);
+    position += take;
     ++calls;
-    return take;
+    return static_cast<int>(take);
   }
   std::string data;
   size_t position = 0;
   bool failing = false;
   int calls = 0;
-
- private:
-  bool blocks_;
 };
 
 std::string RandomBytes(std::mt19937& random, size_t count) {
@@ -70,10 +58,9 @@ TEST(KStreamAvailable, BlockReadsDecodeAsCharacterReadsDo) {
   for (int round = 0; round < 400; ++round) {
     const int encoding = encodings[round % 4];
     const int lineMode = lineModes[(round / 4) % 4];
-    const bool blocks = (round / 16) % 2 == 0;
     const std::string all = RandomBytes(random, 1 + random() % 300);
-    ArrivingStream one(true);
-    ArrivingStream many(blocks);
+    ArrivingStream one;
+    ArrivingStream many;
     Configure(one, encoding, lineMode);
     Configure(many, encoding, lineMode);
     std::u16string byChar;
@@ -100,7 +87,7 @@ TEST(KStreamAvailable, BlockReadsDecodeAsCharacterReadsDo) {
 }
 
 TEST(KStreamAvailable, NothingWaitingIsZeroAndAFailureIsAnError) {
-  ArrivingStream stream(true);
+  ArrivingStream stream;
   Configure(stream, KStream::kEncoding8Bit, KStream::kLineNone);
   char16_t out[4];
   EXPECT_EQ(stream.ReadAvailableChars(out, 4), 0);
@@ -118,7 +105,7 @@ TEST(KStreamAvailable, NothingWaitingIsZeroAndAFailureIsAnError) {
 }
 
 TEST(KStreamAvailable, HalfACharacterIsNotBufferedWork) {
-  ArrivingStream stream(true);
+  ArrivingStream stream;
   Configure(stream, KStream::kEncoding16Bit, KStream::kLineNone);
   stream.data = std::string("A\0B", 3);
   char16_t out[4];

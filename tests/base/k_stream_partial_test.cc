@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,15 +9,15 @@
 
 namespace {
 
-// A port that has only part of the data yet: a read beyond it throws
-// without taking anything, as a non-blocking port does.
+// A port that has only part of the data yet, as a non-blocking port does.
 class ArrivingStream : public KStream {
  public:
   bool IsOpen() const override { return true; }
-  void Read(void* bytes, int count) override {
-    if (data.size() - position < static_cast<size_t>(count)) throw KXStream(8002);
-    std::memcpy(bytes, data.data() + position, static_cast<size_t>(count));
-    position += static_cast<size_t>(count);
+  int Fetch(std::span<uint8_t> into) override {
+    const size_t take = std::min(into.size(), data.size() - position);
+    std::memcpy(into.data(), data.data() + position, take);
+    position += take;
+    return static_cast<int>(take);
   }
   std::string data;
   size_t position = 0;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/k_memory_stream.h"
 #include "base/k_x.h"
 #include "render/k_bitmaps.h"
 #include "tests/render/image_test_support.h"
@@ -17,9 +16,8 @@ const std::vector<Rgb> kPalette = {{0, 0, 0},     {255, 0, 0}, {0, 255, 0},     
                                    {255, 255, 0}, {9, 9, 9},   {100, 150, 200}, {255, 255, 255}};
 
 int Decode(const std::vector<uint8_t>& file, KBitmaps& frames, bool useBackground = false) {
-  KMemoryStream stream(file);
   try {
-    KGifDecoder(frames, stream, useBackground).Decode();
+    KGifDecoder(frames, file, useBackground).Decode();
   } catch (const KX& e) {
     return e.Code();
   }
@@ -379,9 +377,8 @@ TEST(KGifDecoder, FrameStorageHasALimit) {
   for (int i = 0; i < 5; ++i) builder.Control(0, 1).Image(0, 0, 1, 1, {1});
   const auto file = builder.Finish();
   KBitmaps frames(KBitmap::kDepth8);
-  KMemoryStream stream(file);
   try {
-    KGifDecoder(frames, stream, false, 35000).Decode();
+    KGifDecoder(frames, file, false, 35000).Decode();
     FAIL();
   } catch (const KX& e) {
     EXPECT_EQ(e.Code(), 2001);
@@ -390,8 +387,7 @@ TEST(KGifDecoder, FrameStorageHasALimit) {
   EXPECT_EQ(frames.Count(), 4);
   EXPECT_FALSE(frames.Last()->HasPixels());
   KBitmaps enough(KBitmap::kDepth8);
-  KMemoryStream again(file);
-  KGifDecoder(enough, again, false, 50000).Decode();
+  KGifDecoder(enough, file, false, 50000).Decode();
   EXPECT_EQ(enough.Count(), 5);
 }
 

@@ -83,9 +83,12 @@ class InputStream : public KStream {
  public:
   explicit InputStream(std::streambuf* buffer) : buffer_(buffer) {}
   bool IsOpen() const override { return buffer_ != nullptr; }
-  void Read(void* bytes, int count) override {
-    const std::streamsize got = buffer_ ? buffer_->sgetn(static_cast<char*>(bytes), count) : 0;
-    if (got < count) throw KXStream(KErrors::kFileRead, static_cast<int32_t>(got));
+
+ protected:
+  int Fetch(std::span<uint8_t> into) override {
+    if (!buffer_) return 0;
+    return static_cast<int>(buffer_->sgetn(reinterpret_cast<char*>(into.data()),
+                                           static_cast<std::streamsize>(into.size())));
   }
 
  private:
@@ -156,13 +159,9 @@ int Run() {
 
   TCommandLineCollector collector;
   KString command;
-  for (;;) {
-    char16_t ch = 0;
-    try {
-      ch = feed.ReadChar();
-    } catch (const KX&) {
-      break;  // the end of the capture; a partial character there is dropped
-    }
+  // A partial character at the end of the capture is dropped.
+  while (feed.HasMore()) {
+    const char16_t ch = feed.ReadChar();
     if (source.definitions.Feed(ch)) {
       collector.Reset();
     } else if (collector.Feed(ch, command) && !command.IsEmpty()) {
