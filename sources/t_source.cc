@@ -13,6 +13,7 @@
 #include "base/k_buffered_file.h"
 #include "base/k_file_info.h"
 #include "base/k_log.h"
+#include "base/k_stream_menu.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
@@ -24,7 +25,7 @@
 #include "ports/k_port_settings.h"
 #include "ports/k_serial_port_info.h"
 #include "sources/t_script_reader.h"
-#include "sources/t_sources.h"
+#include "sources/t_source_owner.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ KString Utf8(const std::string& text) {
 
 }  // namespace
 
-TSource::TSource(TSources& owner, int index)
+TSource::TSource(TSourceOwner& owner, int index)
     : owner_(owner), lastPacketMs_(owner.NowMs()), index_(index) {}
 
 TSource::~TSource() {
