@@ -86,16 +86,6 @@ void TZApplication::StartCommandServer() {
   alerts_.ReportError(1002, -1, KString(error.c_str()));
 }
 
-void TZApplication::RunPendingCommand() {
-  // The command waits until the main window exists.
-  if (control_ == nullptr) return;
-  commands_.RunPending([this](const KString& path) {
-    SetWaitPointer(true);
-    control_->OpenLayoutFile(path, TZControl::kUnattended);
-    SetWaitPointer(false);
-  });
-}
-
 void TZApplication::SetUpLock() {
   lock_.SetUp(Registry()->LookupString(KString("\\General\\Unlock")));
 }
@@ -325,6 +315,16 @@ bool TZApplication::OnIdle(int) {
   const bool ticksSuspended = captured_ && !(captureMode_ & kCaptureKeepTicks);
   if (control_ && !ticksSuspended) control_->Command(CommandId(KCommand::kTick));
   return true;
+}
+
+void TZApplication::RunPendingCommand() {
+  // The command waits until the main window exists.
+  if (control_ == nullptr) return;
+  commands_.RunPending([this](const KString& path) {
+    SetWaitPointer(true);
+    control_->OpenLayoutFile(path, TZControl::kUnattended);
+    SetWaitPointer(false);
+  });
 }
 
 void TZApplication::CollectWaits(KWaitSet& set) {

@@ -113,7 +113,7 @@ class TZApplication : public KZApplication, public TZControlHost {
   void CreateDisplayWindow();
   void CreateMainWindow();
   void StartHttpOutput();
-  // Idle pass step 1.
+  // Idle pass step 1: the command socket's waiting command.
   void RunPendingCommand();
   // Shutdown steps of the program's own.
   void CloseWindows();
