@@ -352,8 +352,12 @@ bool TSource::CheckStale(int64_t nowMs) {
 
 void TSource::Poll(bool debugActive) {
   if (publisher_) publisher_->Process();
-  if (!port_ || !port_->IsOpen()) return;
-  if (auto* mqtt = dynamic_cast<KMqttPort*>(port_.get()); mqtt && mqtt->FieldMode()) {
+  // Characters read before the peer went away are still the feed's: left
+  // waiting they would be lost, and the loop would spin on them.
+  const bool open = port_ && port_->IsOpen();
+  if (!open && heldAt_ >= held_.size()) return;
+  if (auto* mqtt = open ? dynamic_cast<KMqttPort*>(port_.get()) : nullptr;
+      mqtt && mqtt->FieldMode()) {
     PollFieldMessages(*mqtt);
     return;
   }
@@ -372,6 +376,7 @@ void TSource::Poll(bool debugActive) {
       count = static_cast<int>(held_.size() - heldAt_);
       fromHeld = true;
     } else {
+      if (!open) return;
       try {
         count = port_->ReadAvailableChars(block, budget < kBlock ? budget : kBlock);
       } catch (const KX& error) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/k_stream_menu.h"
+#include "base/k_wait_set.h"
 #include "config/k_default_settings.h"
 #include "config/k_r_group.h"
 #include "config/k_r_string.h"
@@ -29,23 +30,29 @@ const char kScript[] =
     "trailer=\\03,length=1\n"
     "textfield=Lane,length=1\n";
 
+// What a FeedPort hands out, and whether its peer is still there.
+struct Feed {
+  std::string bytes;
+  bool open = true;
+};
+
 // A port of kind 9 that hands out what the test put into the shared feed.
 class FeedPort : public KStream {
  public:
-  explicit FeedPort(std::shared_ptr<std::string> feed) : feed_(std::move(feed)) {}
+  explicit FeedPort(std::shared_ptr<Feed> feed) : feed_(std::move(feed)) {}
   bool Accepts(int kind) const override { return kind == 9; }
   std::unique_ptr<KStream> Clone() const override { return std::make_unique<FeedPort>(feed_); }
   bool SetSpec(const KString&) override { return true; }
-  bool IsOpen() const override { return true; }
+  bool IsOpen() const override { return feed_->open; }
   int ReadAvailable(void* bytes, int max) override {
-    const int count = std::min(max, static_cast<int>(feed_->size()));
-    std::memcpy(bytes, feed_->data(), static_cast<size_t>(count));
-    feed_->erase(0, static_cast<size_t>(count));
+    const int count = std::min(max, static_cast<int>(feed_->bytes.size()));
+    std::memcpy(bytes, feed_->bytes.data(), static_cast<size_t>(count));
+    feed_->bytes.erase(0, static_cast<size_t>(count));
     return count;
   }
 
  private:
-  std::shared_ptr<std::string> feed_;
+  std::shared_ptr<Feed> feed_;
 };
 
 // The collection around one source, as far as the source can tell: what it
@@ -81,7 +88,7 @@ class FakeOwner : public TSourceOwner {
     takenExcept = except;
   }
 
-  std::shared_ptr<std::string> feed = std::make_shared<std::string>();
+  std::shared_ptr<Feed> feed = std::make_shared<Feed>();
   int64_t now = 1000;
   std::vector<std::pair<int, std::string>> delivered;
   std::vector<std::pair<int, bool>> staleChanges;
@@ -123,7 +130,7 @@ TEST_F(SourceOwnerTest, PacketsAndCommandLinesGoToTheOwner) {
   ASSERT_TRUE(source.Configure(*group, why)) << why.ToUtf8();
   ASSERT_EQ(source.PortOpen(), 0);
 
-  *owner.feed =
+  owner.feed->bytes =
       "\x02R4\x03"
       "Command=Trigger;Name=Go\n"
       "\x02R5\x03";
@@ -138,6 +145,24 @@ TEST_F(SourceOwnerTest, PacketsAndCommandLinesGoToTheOwner) {
   EXPECT_TRUE(owner.staleChanges.empty());
 }
 
+TEST_F(SourceOwnerTest, WhatWasReadBeforeThePeerLeftIsStillDelivered) {
+  TSource source(owner, 2);
+  KString why;
+  ASSERT_TRUE(source.Configure(*group, why)) << why.ToUtf8();
+  owner.feed->bytes = "Command=Trigger;Name=Go\n\n\n\x02R6\x03";
+  source.Poll(false);
+  ASSERT_EQ(owner.executed.size(), 1u);
+  // The console hangs up while the rest waits for the next pass.
+  owner.feed->open = false;
+  for (int pass = 0; pass < 3; ++pass) source.Poll(false);
+  EXPECT_EQ(owner.executed.size(), 3u);  // each bare LF repeats the command
+  EXPECT_EQ(owner.delivered, (std::vector<std::pair<int, std::string>>{{2, "6"}}));
+  // Nothing is left to wake the loop for.
+  KWaitSet waits;
+  source.CollectWaits(waits);
+  EXPECT_NE(waits.TimeoutMs(KWaitSet::NowMs()), 0);
+}
+
 TEST_F(SourceOwnerTest, StalenessRunsOnTheOwnersClockAndThePacketAfterEndsIt) {
   TSource source(owner, 0);
   KString why;
@@ -150,7 +175,7 @@ TEST_F(SourceOwnerTest, StalenessRunsOnTheOwnersClockAndThePacketAfterEndsIt) {
   EXPECT_TRUE(source.CheckStale(owner.now));
   EXPECT_FALSE(source.CheckStale(owner.now + 1000));  // told once
 
-  *owner.feed = "\x02R1\x03";
+  owner.feed->bytes = "\x02R1\x03";
   source.Poll(false);
   EXPECT_EQ(owner.staleChanges, (std::vector<std::pair<int, bool>>{{0, false}}));
   EXPECT_FALSE(source.IsStale());
