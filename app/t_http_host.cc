@@ -1,5 +1,6 @@
 #include "app/t_http_host.h"
 
+#include "app/t_command_server_adapter.h"
 #include "app/t_z_application.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
@@ -56,7 +57,7 @@ TExecuteResult THttpHost::Execute(const KString& command) {
   if (!application_.PendingCommand().IsEmpty())
     return {TExecuteResult::Outcome::kBusy, "another command is waiting"};
   KString path;
-  if (TZApplication::ParseOpenLayout(command, path)) {
+  if (TCommandServerAdapter::ParseOpenLayout(command, path)) {
     if (control->OpenLayoutFile(path, TZControl::kUnattended))
       return Done("opened " + path.ToUtf8());
     // The reason went to the status line, as for the command socket.

@@ -1,104 +1,64 @@
 #include "app/t_z_application.h"
 
-#include <langinfo.h>
-#include <sys/resource.h>
-
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
-#include "app/t_error_text.h"
 #include "app/t_home.h"
 #include "app/t_http_host.h"
-#include "app/t_profile_choice.h"
 #include "app/t_z_control.h"
 #include "app/t_z_display_window.h"
 #include "app/t_z_layout_host.h"
-#include "base/k_buffered_file.h"
-#include "base/k_file_extension.h"
 #include "base/k_log.h"
 #include "base/k_wait_set.h"
-#include "base/k_x.h"
-#include "config/k_atomic_save.h"
-#include "config/k_default_settings.h"
-#include "config/k_language_files.h"
-#include "config/k_profile.h"
-#include "config/k_r_group.h"
-#include "config/k_r_string.h"
-#include "config/k_r_types.h"
 #include "config/k_registry.h"
 #include "gui/k_z_message_rules.h"
-#include "gui/k_z_message_window.h"
 #include "layout/t_layout.h"
 #include "layout/t_layout_context.h"
 #include "layout/t_layout_object.h"
 #include "outputs/t_http_output.h"
-#include "ports/k_command_server.h"
-#include "ports/k_serial_port_info.h"
-#include "ports/k_socket.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_3d_sport_font.h"
 #include "render/t_display_placement.h"
 #include "sources/t_field_string_processor.h"
-#include "sources/t_source_command.h"
 #include "sources/t_sources.h"
-
-namespace {
-
-KString FromQt(const QString& text) {
-  return KString(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                     static_cast<size_t>(text.size())));
-}
-
-}  // namespace
 
 TZApplication::TZApplication(int& argc, char** argv)
     : KZApplication(argc, argv), arguments_(argc, argv), stopwatch_(TStopwatch::MonotonicClock()) {
   home_ = THome::Settle(arguments_, KHome::FromProcess(), THome::ExecutablePath(arguments_));
   programFile_.SetPath(THome::ProgramFile(home_));
   copyNumber_ = copies_.Acquire(TCopyCounter::RuntimeFolder());
+  startup_ = std::make_unique<TZStartup>(home_, programFile_, alerts_);
+  alerts_.SetStatusLine([this](const KString& line) {
+    if (control_) control_->ShowStatusMessage(line);
+  });
   InstallTerminationHandlers();
 }
 
 TZApplication::~TZApplication() {
   delete control_;
   control_ = nullptr;
-  if (log_) {
-    KLog::SetInstance(nullptr);
-    log_->Close();
-  }
+  startup_.reset();
 }
 
 int TZApplication::Run() {
-  RaisePriority();
-  if (copyNumber_ == 1) StartDdeServer();
-  ChooseSettingsFile();
-  CreateSettingsTree();
-  ApplyDefaults();
-  LoadSettings();
-  DiscoverLanguages();
-  if (!settingsLoaded_) SeedLanguageChoice();
-  LoadLanguage();
-  if (!settingsLoaded_) ApplyFirstRunTable();
-  ReadAlertTexts();
+  TZStartup::RaisePriority();
+  if (copyNumber_ == 1) StartCommandServer();
+  startup_->OpenSettings();
+  alerts_.ReadTexts();
   SetUpLock();
-  OpenResources();
   if (copyNumber_ > 1 && !AskSecondCopy()) {
-    DeleteSettingsTree();
+    startup_->CloseSettings();
     return 0;
   }
-  CreateLog();
-  StartPorts();
-  ReadSubsystemSettings();
-  RegisterFileTypes();
+  startup_->StartServices(HasSwitch(KString("-noserialport")) != nullptr);
+  CreateLayoutContext();
   CreateSources();
   CreateDisplayWindow();
   CreateMainWindow();
@@ -110,166 +70,28 @@ int TZApplication::Run() {
 
   CloseWindows();
   DeleteSources();
-  ReleaseSubsystems();
+  layouts_.reset();
+  layoutHost_.reset();
+  TZStartup::ReleaseSubsystems();
   ForgetLock();
   const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-  if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier)) WriteBackLanguage();
-  SaveSettings();
-  DeleteSettingsTree();
+  if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier)) startup_->WriteBackLanguage();
+  startup_->SaveSettings();
+  startup_->CloseSettings();
   return 0;
 }
 
 // Start-up steps.
 
-void TZApplication::RaisePriority() {
-  // The high class with the main thread at its lowest level comes out a
-  // little above normal; a refusal (no privilege) is no error.
-  setpriority(PRIO_PROCESS, 0, -2);
-}
-
-void TZApplication::StartDdeServer() {
-  commandServer_ = std::make_unique<KCommandServer>();
-  // A client can tell which copy answered when several homes are in use.
-  commandServer_->SetHome(home_.ToUtf8());
+void TZApplication::StartCommandServer() {
   std::string error;
-  const bool listening = commandServer_->Listen(
-      TCopyCounter::RuntimeFolder().ToUtf8(),
-      [this](const std::string& command) {
-        if (!pendingCommand_.IsEmpty()) return false;
-        pendingCommand_.Clear();
-        pendingCommand_.AppendUtf8(command);
-        return true;
-      },
-      error);
-  if (!listening) {
-    commandServer_.reset();
-    std::cerr << "telvane: no external commands: " << error << "\n";
-    ReportError(1002, -1, KString(error.c_str()));
-    return;
-  }
-  // The loop sleeps between passes; a client wakes it. While clients are
-  // still sending, a short timer keeps reading them.
-  commandPoller_ = std::make_unique<QTimer>();
-  commandPoller_->setInterval(5);
-  auto poll = [this] {
-    commandServer_->Poll();
-    if (commandServer_->ClientFds().empty()) {
-      commandPoller_->stop();
-    } else if (!commandPoller_->isActive()) {
-      commandPoller_->start();
-    }
-  };
-  QObject::connect(commandPoller_.get(), &QTimer::timeout, poll);
-  commandNotifier_ = std::make_unique<QSocketNotifier>(commandServer_->Fd(), QSocketNotifier::Read);
-  QObject::connect(commandNotifier_.get(), &QSocketNotifier::activated, poll);
-}
-
-bool TZApplication::ParseOpenLayout(const KString& command, KString& path) {
-  const int comma = command.Find(u',');
-  if (comma < 0 || command.Left(comma) != KString("OpenLayout")) return false;
-  path = TSourceCommand::FirstField(command.View().substr(static_cast<size_t>(comma) + 1));
-  return !path.IsEmpty();
-}
-
-void TZApplication::RunPendingCommand() {
-  if (pendingCommand_.IsEmpty() || control_ == nullptr) return;
-  const KString command = pendingCommand_;
-  pendingCommand_.Clear();
-  KString path;
-  if (!ParseOpenLayout(command, path)) {
-    KString line(u"External command not understood: ");
-    line.Append(command);
-    KLog::Log(line, KLog::kMessage);
-    return;
-  }
-  SetWaitPointer(true);
-  control_->OpenLayoutFile(path, TZControl::kUnattended);
-  SetWaitPointer(false);
-}
-
-void TZApplication::ChooseSettingsFile() {
-  settingsFile_.SetPath(programFile_.Path());
-  settingsFile_.SetExtension(KString("cfg"));
-  KString63 name;
-  if (!ReadProfileName(name)) WriteProfileName(KString());
-  profileName_ = name;
-  if (name.IsEmpty()) return;
-  KFile named(settingsFile_.Path());
-  if (TProfileChoice::IsUsableName(name)) {
-    KString path;
-    settingsFile_.Directory(path);
-    path.Append(u'/');
-    path.Append(name);
-    path.Append(u".cfg");
-    named.SetPath(path);
-  }
-  if (!TProfileChoice::IsUsableName(name) || !named.Exists()) {
-    profileName_.Clear();
-    WriteProfileName(KString());
-    return;
-  }
-  settingsFile_.SetPath(named.Path());
-}
-
-void TZApplication::CreateSettingsTree() {
-  KRTypes::Register();
-  registry_ = std::make_unique<KRegistry>();
-}
-
-void TZApplication::ApplyDefaults() {
-  registry_->ApplyTable(KDefaultSettings::Table());
-}
-
-void TZApplication::LoadSettings() {
-  KProfile profile(settingsFile_.Path());
-  try {
-    settingsLoaded_ = profile.Load(*registry_);
-    if (settingsLoaded_) settingsEncoding_ = profile.Encoding();
-  } catch (const KX&) {
-    ReportError(6001, -1, settingsFile_.Path());
-  }
-}
-
-void TZApplication::DiscoverLanguages() {
-  languages_ = std::make_unique<KLanguageFiles>(home_);
-  languages_->Discover(*registry_);
-}
-
-void TZApplication::SeedLanguageChoice() {
-  KRString* choice = registry_->LookupString(KString("\\Language\\Choice"));
-  if (!choice) return;
-  // The C locale names no language; the catalogue's own is English.
-  const QString locale = QLocale::system().name();
-  KString name = locale == QLatin1String("C") || locale == QLatin1String("POSIX") ? KString("en_US")
-                                                                                  : FromQt(locale);
-  if (const char* codeSet = nl_langinfo(CODESET); codeSet && codeSet[0]) {
-    name.Append(u'.');
-    name.AppendUtf8(codeSet);
-  }
-  choice->SetValue(name);
-}
-
-void TZApplication::LoadLanguage() {
-  if (languages_->Choose(*registry_)) languages_->Load(*registry_);
-}
-
-void TZApplication::ApplyFirstRunTable() {
-  registry_->ApplyTable(KDefaultSettings::FirstRunTable());
-}
-
-void TZApplication::ReadAlertTexts() {
-  // An absent text keeps the built-in one rather than showing nothing.
-  operationFailedText_ = Text(KString("\\Strings\\Alerts\\OperationFailed"), operationFailedText_);
-  errorTitle_ = Text(KString("\\Strings\\Alerts\\Error"), errorTitle_);
-  messageTitle_ = Text(KString("\\Strings\\Alerts\\Message"), messageTitle_);
+  if (commands_.Listen(TCopyCounter::RuntimeFolder(), home_, error)) return;
+  std::cerr << "telvane: no external commands: " << error << "\n";
+  alerts_.ReportError(1002, -1, KString(error.c_str()));
 }
 
 void TZApplication::SetUpLock() {
-  lock_.SetUp(registry_->LookupString(KString("\\General\\Unlock")));
-}
-
-void TZApplication::OpenResources() {
-  // Qt carries its resources inside the program; there is no store to open.
+  lock_.SetUp(Registry()->LookupString(KString("\\General\\Unlock")));
 }
 
 bool TZApplication::AskSecondCopy() {
@@ -278,69 +100,23 @@ bool TZApplication::AskSecondCopy() {
   title.AppendInt(copyNumber_);
   const KString text = Text(KString("\\Strings\\Alerts\\CopyText"),
                             KString("A copy of Telvane is already running."));
-  return ShowMessageWindow(title, text, KZMessageRules::kOk | KZMessageRules::kCancel,
-                           KZMessageRules::kCancel, KZMessageRules::kQuestion);
+  return alerts_.ShowMessageWindow(title, text, KZMessageRules::kOk | KZMessageRules::kCancel,
+                                   KZMessageRules::kCancel, KZMessageRules::kQuestion);
 }
 
-void TZApplication::CreateLog() {
-  // A home named on the command line may not exist yet; the log and the
-  // profile need it.
-  if (!KFile(home_).DirectoryExists()) programFile_.CreateDirectories();
-  // What saves killed in an earlier run left beside their files.
-  KAtomicSave::RemoveLeftoversIn(home_.ToUtf8());
-  log_ = std::make_unique<KLog>();
-  const int32_t logSize = registry_->LookupInt(KString("\\General\\LogSize"),
-                                               static_cast<int32_t>(KLog::kDefaultMaxBytes));
-  log_->SetMaxBytes(logSize);
-  KFile path(programFile_.Path());
-  path.SetExtension(KString("log"));
-  log_->Open(path.Path());
-  KLog::SetInstance(log_.get());
-  if (log_->MaxBytes() != logSize) {
-    KString line(u"\\General\\LogSize ");
-    line.AppendInt(logSize);
-    line.Append(u" is held to ");
-    line.Append(KString(std::to_string(log_->MaxBytes()).c_str()));
-    KLog::Log(line, KLog::kMessage);
-  }
-}
-
-void TZApplication::StartPorts() {
-  KSerialPortInfo::EnumerateAtStartUp(registry_.get(),
-                                      HasSwitch(KString("-noserialport")) != nullptr);
-  KSocket::StartNetwork();
-}
-
-void TZApplication::ReadSubsystemSettings() {
+void TZApplication::CreateLayoutContext() {
   layoutHost_ = std::make_unique<TZLayoutHost>(
       Text(KString("\\Strings\\FileTypes\\Layout"), KString("Telvane Layout")));
   layouts_ = std::make_unique<TLayoutContext>();
   layouts_->SetHost(layoutHost_.get());
-  layouts_->ReadSettings(*registry_, programFile_.Path());
-  // FIXME: time separators and wind units, bitmap and video-display
-  // settings, source defaults, editor scale and grid, monitor functions:
-  // each arrives with its subsystem.
-}
-
-void TZApplication::RegisterFileTypes() {
-  const char* const types[][2] = {{"tga", "\\Strings\\FileTypes\\Targa"},
-                                  {"ps", "\\Strings\\FileTypes\\Postscript"},
-                                  {"tln", "\\Strings\\FileTypes\\Layout"}};
-  for (const auto& [extension, path] : types) {
-    const KString description = Text(KString(path), KString(extension));
-    // The list is process-wide and outlives one run of the sequence.
-    if (KFileExtension* known = KFileExtension::Find(KString(extension)))
-      known->SetDescription(description);
-    else
-      KFileExtension::Register(KString(extension), description);
-  }
+  layouts_->ReadSettings(*Registry(), programFile_.Path());
 }
 
 void TZApplication::CreateSources() {
   processor_ = std::make_unique<TFieldStringProcessor>();
-  sources_ = std::make_unique<TSources>(*registry_, home_, *processor_);
+  sources_ = std::make_unique<TSources>(*Registry(), home_, *processor_);
   sources_->SetSerialPortsOff(HasSwitch(KString("-noserialport")) != nullptr);
-  sources_->Prepare(!settingsLoaded_);
+  sources_->Prepare(!SettingsLoaded());
   // Command lines reach the main window once it exists; none can arrive
   // before the first tick, which the main window runs.
   sources_->SetCommandSink([this](TSource& /*source*/, const KString& line) {
@@ -361,7 +137,7 @@ void TZApplication::CreateFonts() {
   // the sport font show from the first run.
   const KString shipped = THome::ShippedFonts(THome::ExecutablePath(arguments_));
   if (!shipped.IsEmpty()) K3DSportFont::InstallShipped(shipped, home_);
-  fonts_ = std::make_unique<K3DFonts>(registry_.get(), home_);
+  fonts_ = std::make_unique<K3DFonts>(Registry(), home_);
   layouts_->SetFonts(fonts_.get());
 }
 
@@ -377,7 +153,7 @@ void TZApplication::CreateDisplayWindow() {
       return static_cast<uint32_t>(stamp);
     };
   }
-  displayWindow_ = new TZDisplayWindow(*registry_, *monitors_, std::move(clock));
+  displayWindow_ = new TZDisplayWindow(*Registry(), *monitors_, std::move(clock));
   TDisplay& display = displayWindow_->Display();
   display.SetFonts(fonts_.get());
   layoutHost_->SetDisplay(&display);
@@ -408,7 +184,7 @@ void TZApplication::CreateMainWindow() {
 }
 
 void TZApplication::StartHttpOutput() {
-  const THttpSettings settings = THttpSettings::FromRegistry(*registry_);
+  const THttpSettings settings = THttpSettings::FromRegistry(*Registry());
   if (!settings.Enabled()) return;
   httpHost_ = std::make_unique<THttpHost>(*this);
   http_ = std::make_unique<THttpOutput>(displayWindow_->Image(), *httpHost_);
@@ -460,44 +236,8 @@ void TZApplication::DeleteSources() {
   fonts_.reset();
 }
 
-void TZApplication::ReleaseSubsystems() {
-  // FIXME: release the static resources of each subsystem as it arrives.
-  layouts_.reset();
-  layoutHost_.reset();
-  KSocket::StopNetwork();
-  KSerialPortInfo::Clear();
-}
-
 void TZApplication::ForgetLock() {
   lock_.Forget();
-}
-
-void TZApplication::WriteBackLanguage() {
-  // A failed write leaves the old file; nothing is reported.
-  if (languages_) languages_->WriteBack(*registry_);
-}
-
-void TZApplication::SaveSettings() {
-  // The profile writer replaces the file only once the new text is complete
-  // and synced, so a crash during the save keeps the old profile.
-  KProfile profile(settingsFile_.Path());
-  profile.SetEncoding(settingsEncoding_);
-  try {
-    profile.Save(*registry_);
-  } catch (const KX&) {
-    ReportError(6002, -1, settingsFile_.Path());
-  }
-}
-
-void TZApplication::DeleteSettingsTree() {
-  languages_.reset();
-  registry_.reset();
-  KRTypes::Clear();
-  if (log_) {
-    KLog::SetInstance(nullptr);
-    log_->Close();
-    log_.reset();
-  }
 }
 
 // Exit.
@@ -505,7 +245,7 @@ void TZApplication::DeleteSettingsTree() {
 void TZApplication::RequestExit() {
   if (exiting_) return;
   exiting_ = true;
-  const bool agreed = !control_ || control_->Command(kExitQuery) != 0;
+  const bool agreed = !control_ || control_->Command(CommandId(KCommand::kExitQuery)) != 0;
   exiting_ = false;
   if (agreed) ExitMainLoop(kExitResult);
 }
@@ -517,7 +257,7 @@ void TZApplication::OnTerminateRequest(int) {
   // without its profile.
   if (exiting_) return;
   exiting_ = true;
-  if (control_) control_->Command(kExitQuery);
+  if (control_) control_->Command(CommandId(KCommand::kExitQuery));
   exiting_ = false;
   ExitMainLoop(kExitResult);
 }
@@ -577,8 +317,18 @@ bool TZApplication::OnIdle(int) {
     QCoreApplication::sendEvent(captured_.data(), repeat.get());
   }
   const bool ticksSuspended = captured_ && !(captureMode_ & kCaptureKeepTicks);
-  if (control_ && !ticksSuspended) control_->Command(kTick);
+  if (control_ && !ticksSuspended) control_->Command(CommandId(KCommand::kTick));
   return true;
+}
+
+void TZApplication::RunPendingCommand() {
+  // The command waits until the main window exists.
+  if (control_ == nullptr) return;
+  commands_.RunPending([this](const KString& path) {
+    SetWaitPointer(true);
+    control_->OpenLayoutFile(path, TZControl::kUnattended);
+    SetWaitPointer(false);
+  });
 }
 
 void TZApplication::CollectWaits(KWaitSet& set) {
@@ -601,110 +351,7 @@ void TZApplication::CollectWaits(KWaitSet& set) {
 }
 
 void TZApplication::ReportLoopException() {
-  ReportError(1001);
-}
-
-// Alerts.
-
-KString TZApplication::Text(const KString& path, const KString& builtIn) const {
-  if (!registry_) return builtIn;
-  const KString& text = registry_->LookupText(path);
-  return text.IsEmpty() ? builtIn : text;
-}
-
-KString TZApplication::ErrorText(int code, int second) const {
-  TErrorText::Lookup lookup;
-  if (registry_) {
-    lookup = [this](const KString& path, KString& text) {
-      KRString* node = registry_->LookupString(path);
-      if (!node) return false;
-      text = node->Value();
-      return true;
-    };
-  }
-  return TErrorText::Compose(code, second, lookup, operationFailedText_);
-}
-
-void TZApplication::ReportError(int code, int second, const KString& subject) {
-  const KString text = ErrorText(code, second);
-  if (!subject.IsEmpty() && log_) {
-    KString line = subject;
-    line.Append(u": ");
-    line.Append(text);
-    log_->Write(line, 'E');
-  }
-  ShowMessageWindow(errorTitle_, text, KZMessageRules::kOk, KZMessageRules::kOk,
-                    KZMessageRules::kExclamation, subject);
-}
-
-void TZApplication::ReportUnattendedError(int code, const KString& subject) {
-  KString line = subject;
-  if (!line.IsEmpty()) line.Append(u": ");
-  line.Append(ErrorText(code, -1));
-  if (log_) log_->Write(line, 'E');
-  std::cerr << "telvane: " << line.ToUtf8() << std::endl;
-  if (control_) control_->ShowStatusMessage(line);
-}
-
-bool TZApplication::ShowMessageWindow(const KString& title, const KString& text, int buttons,
-                                      int defaultButton, int icon, const KString& secondText) {
-  return KZMessageRules::IsPositive(
-      AskMessageWindow(title, text, buttons, defaultButton, icon, secondText));
-}
-
-int TZApplication::AskMessageWindow(const KString& title, const KString& text, int buttons,
-                                    int defaultButton, int icon, const KString& secondText) {
-  KZMessageWindow::Request request;
-  request.title = title;
-  request.text = text;
-  request.secondText = secondText;
-  request.buttons = buttons;
-  request.defaultButton = defaultButton;
-  request.icon = icon;
-  int index = 0;
-  for (int button : KZMessageRules::kButtonOrder)
-    request.labels[index++] = Text(KZMessageRules::LabelPath(button), KString());
-  const KZMessageWindow::Answer answer = KZMessageWindow::Show(request);
-  if (!answer.asked) {
-    KString line = title;
-    line.Append(u": ");
-    line.Append(KZMessageRules::WithLineBreaks(text).View());
-    if (!secondText.IsEmpty()) {
-      line.Append(u' ');
-      line.Append(secondText);
-    }
-    RecordUnansweredAlert(line, KZMessageRules::BuiltInLabel(answer.button),
-                          (icon & KZMessageRules::kExclamation) ? 'E' : 'M');
-  }
-  return answer.button;
-}
-
-void TZApplication::RecordUnansweredAlert(const KString& line, const KString& answer, char code) {
-  KString logged = line;
-  logged.Append(u" [answered ");
-  for (char16_t ch : answer)
-    if (ch != u'&') logged.Append(ch);
-  logged.Append(u']');
-  std::cerr << "telvane: " << logged.ToUtf8() << std::endl;
-  if (log_) log_->Write(logged, code);
-}
-
-void TZApplication::ShowError(const KString& text) {
-  ShowError(errorTitle_, text);
-}
-
-void TZApplication::ShowError(const KString& title, const KString& text) {
-  ShowMessageWindow(title, text, KZMessageRules::kOk, KZMessageRules::kOk,
-                    KZMessageRules::kExclamation);
-}
-
-void TZApplication::ShowMessage(const KString& text) {
-  ShowMessage(messageTitle_, text);
-}
-
-void TZApplication::ShowMessage(const KString& title, const KString& text) {
-  ShowMessageWindow(title, text, KZMessageRules::kOk, KZMessageRules::kOk,
-                    KZMessageRules::kInformation);
+  alerts_.ReportError(1001);
 }
 
 // Pointer.
@@ -733,14 +380,4 @@ void TZApplication::CapturePointer(QWidget* window, int mode) {
   captured_ = nullptr;
   captureMode_ = 0;
   lastPointerEvent_.reset();
-}
-
-// Profile choice.
-
-bool TZApplication::ReadProfileName(KString63& name) const {
-  return TProfileChoice(TProfileChoice::DefaultPath()).Read(name);
-}
-
-bool TZApplication::WriteProfileName(const KString& name) const {
-  return TProfileChoice(TProfileChoice::DefaultPath()).Write(name);
 }

@@ -5,21 +5,21 @@
 #include <memory>
 
 #include "app/t_command_line.h"
+#include "app/t_command_server_adapter.h"
 #include "app/t_copy_counter.h"
 #include "app/t_service_notifier.h"
 #include "app/t_stopwatch.h"
 #include "app/t_user_interface_lock.h"
+#include "app/t_z_alerts.h"
+#include "app/t_z_control_host.h"
+#include "app/t_z_startup.h"
 #include "base/k_file.h"
 #include "base/k_string.h"
 #include "gui/k_z_application.h"
 
 class K3DFonts;
-class KLanguageFiles;
 class KLog;
-class KCommandServer;
 class KMonitorList;
-class QSocketNotifier;
-class QTimer;
 class KRegistry;
 class QMouseEvent;
 class TFieldStringProcessor;
@@ -34,10 +34,9 @@ class TZDisplayWindow;
 // The one application object: counts the running copies, builds the
 // process-wide objects in a fixed order, runs the event loop until the
 // operator ends the program, tears everything down and saves the profile.
-class TZApplication : public KZApplication {
+// The main window reaches it only as its host.
+class TZApplication : public KZApplication, public TZControlHost {
  public:
-  // Commands sent to the main window.
-  enum Command : int { kExitQuery = 10022, kTick = 10024 };
   // CapturePointer mode bits.
   enum Capture : int { kCaptureHidePointer = 1, kCaptureRepeatEvent = 2, kCaptureKeepTicks = 4 };
 
@@ -50,24 +49,14 @@ class TZApplication : public KZApplication {
 
   // The operator's request to end the program (File|Exit, a close of the
   // main window, SIGTERM): ends the main loop when the exit query agrees.
-  void RequestExit();
+  void RequestExit() override;
+  void RequestPass() override { KZApplication::RequestPass(); }
 
-  // Error and message windows. `subject` names the file or source the
-  // error is about; it shows under the error's text and goes to the log.
-  void ReportError(int code, int second = -1, const KString& subject = KString());
-  // The same error for an action nobody at the screen asked for (a remote
-  // command, the restore at start): the log and the main window's status
-  // line, never a window that waits for an answer.
-  void ReportUnattendedError(int code, const KString& subject);
-  bool ShowMessageWindow(const KString& title, const KString& text, int buttons, int defaultButton,
-                         int icon, const KString& secondText = KString());
-  // The same window; returns the button that closed it (a KZMessageRules bit).
-  int AskMessageWindow(const KString& title, const KString& text, int buttons, int defaultButton,
-                       int icon, const KString& secondText = KString());
-  void ShowError(const KString& text);
-  void ShowError(const KString& title, const KString& text);
-  void ShowMessage(const KString& text);
-  void ShowMessage(const KString& title, const KString& text);
+  // Error and message windows.
+  TZAlerts& Alerts() override { return alerts_; }
+  KString Text(const KString& path, const KString& builtIn) const override {
+    return alerts_.Text(path, builtIn);
+  }
 
   // The 10-microsecond stopwatch.
   void StartTimer(unsigned* stamp) const { stopwatch_.StartTimer(stamp); }
@@ -76,50 +65,40 @@ class TZApplication : public KZApplication {
   const TStopwatch& Stopwatch() const { return stopwatch_; }
 
   const KString* HasSwitch(const KString& name) const { return arguments_.HasSwitch(name); }
-  void SetWaitPointer(bool on);
+  void SetWaitPointer(bool on) override;
   // With a window: exclusive pointer input for it unless another holds it.
   // With null: releases the capture.
-  void CapturePointer(QWidget* window, int mode);
+  void CapturePointer(QWidget* window, int mode) override;
   QWidget* CapturedWindow() const { return captured_.data(); }
 
-  // The profile chosen for the next run.
-  bool ReadProfileName(KString63& name) const;
-  bool WriteProfileName(const KString& name) const;
-
   int CopyNumber() const { return copyNumber_; }
-  const KString& Home() const { return home_; }
-  const KFile& ProgramFile() const { return programFile_; }
-  const KFile& SettingsFile() const { return settingsFile_; }
-  const KString63& ProfileName() const { return profileName_; }
-  bool SettingsLoaded() const { return settingsLoaded_; }
-  int SettingsEncoding() const { return settingsEncoding_; }
+  const KString& Home() const override { return home_; }
+  const KFile& ProgramFile() const override { return programFile_; }
+  const KFile& SettingsFile() const { return startup_->SettingsFile(); }
+  const KString63& ProfileName() const override { return startup_->ProfileName(); }
+  bool SettingsLoaded() const { return startup_->SettingsLoaded(); }
+  int SettingsEncoding() const { return startup_->SettingsEncoding(); }
   const TCommandLine& Arguments() const { return arguments_; }
 
   // Process-wide objects; null outside their lifetime.
-  KRegistry* Registry() const { return registry_.get(); }
-  KLog* Log() const { return log_.get(); }
-  TSources* Sources() const { return sources_.get(); }
-  K3DFonts* Fonts() const { return fonts_.get(); }
+  KRegistry* Registry() const override { return startup_->Registry(); }
+  KLog* Log() const { return startup_->Log(); }
+  TSources* Sources() const override { return sources_.get(); }
+  K3DFonts* Fonts() const override { return fonts_.get(); }
   // What the run's layouts share; exists from the reading of the settings on.
-  TLayoutContext* LayoutContext() const { return layouts_.get(); }
+  TLayoutContext* LayoutContext() const override { return layouts_.get(); }
   TZControl* Control() const { return control_; }
-  TZDisplayWindow* DisplayWindow() const { return displayWindow_; }
-  const KMonitorList* Monitors() const { return monitors_.get(); }
+  TZDisplayWindow* DisplayWindow() const override { return displayWindow_; }
+  const KMonitorList* Monitors() const override { return monitors_.get(); }
   // The board over HTTP; null when \\Output\\Http\\Port is 0 or it could not listen.
   THttpOutput* HttpOutput() const { return http_.get(); }
 
   // An external command waiting for the next idle pass; empty when none.
-  const KString511& PendingCommand() const { return pendingCommand_; }
-  // The path of an "OpenLayout,path" command (the path may be quoted and
-  // then hold commas); false for any other command.
-  static bool ParseOpenLayout(const KString& command, KString& path);
+  const KString511& PendingCommand() const { return commands_.PendingCommand(); }
 
   // The user-interface lock: 0 none configured, 1 open, 2 locked.
-  int LockState() const { return lock_.GetState(); }
-  void SetLockState(int state) { lock_.SetState(state); }
-
-  // A settings text, or the built-in one while the tree lacks it.
-  KString Text(const KString& path, const KString& builtIn) const;
+  int LockState() const override { return lock_.GetState(); }
+  void SetLockState(int state) override { lock_.SetState(state); }
 
  protected:
   bool FilterEvent(QObject* receiver, QEvent* event) override;
@@ -129,64 +108,35 @@ class TZApplication : public KZApplication {
   void CollectWaits(KWaitSet& set) override;
 
  private:
-  // Start-up, in order.
-  void RaisePriority();
-  void StartDdeServer();
-  void ChooseSettingsFile();
-  void CreateSettingsTree();
-  void ApplyDefaults();
-  void LoadSettings();
-  void DiscoverLanguages();
-  void SeedLanguageChoice();
-  void LoadLanguage();
-  void ApplyFirstRunTable();
-  void ReadAlertTexts();
+  // Start-up steps of the program's own; the settings' are TZStartup's.
+  void StartCommandServer();
   void SetUpLock();
-  void OpenResources();
   bool AskSecondCopy();
-  void CreateLog();
-  void StartPorts();
-  void ReadSubsystemSettings();
-  void RegisterFileTypes();
+  void CreateLayoutContext();
   void CreateSources();
   void CreateFonts();
   void CreateDisplayWindow();
   void CreateMainWindow();
   void StartHttpOutput();
-  // Idle pass step 1.
+  // Idle pass step 1: the command socket's waiting command.
   void RunPendingCommand();
-  // Shutdown, in order.
+  // Shutdown steps of the program's own.
   void CloseWindows();
   void DeleteSources();
-  void ReleaseSubsystems();
   void ForgetLock();
-  void WriteBackLanguage();
-  void SaveSettings();
-  void DeleteSettingsTree();
-
-  KString ErrorText(int code, int second) const;
-  // An alert no one can answer goes to the log and stderr.
-  void RecordUnansweredAlert(const KString& line, const KString& answer, char code);
 
   TCommandLine arguments_;
   KString home_;
   KFile programFile_;
-  KFile settingsFile_;
-  KString63 profileName_;
   TCopyCounter copies_;
   int copyNumber_ = 1;
   TStopwatch stopwatch_;
   // systemd's readiness and watchdog.
   TServiceNotifier service_;
-  bool settingsLoaded_ = false;
-  int settingsEncoding_ = 3;  // automatic until a profile is read
-  KString operationFailedText_{"Operation failed"};
-  KString errorTitle_{"Error"};
-  KString messageTitle_{"Message"};
+  TZAlerts alerts_;
+  // The settings tree and the log; made once the home is known.
+  std::unique_ptr<TZStartup> startup_;
 
-  std::unique_ptr<KRegistry> registry_;
-  std::unique_ptr<KLanguageFiles> languages_;
-  std::unique_ptr<KLog> log_;
   // Every escape and process= evaluation shares this one processor, so its
   // registers carry across sources; it outlives the sources.
   std::unique_ptr<TFieldStringProcessor> processor_;
@@ -203,10 +153,7 @@ class TZApplication : public KZApplication {
   std::unique_ptr<THttpHost> httpHost_;
   std::unique_ptr<THttpOutput> http_;
 
-  std::unique_ptr<KCommandServer> commandServer_;
-  std::unique_ptr<QSocketNotifier> commandNotifier_;
-  std::unique_ptr<QTimer> commandPoller_;
-  KString511 pendingCommand_;
+  TCommandServerAdapter commands_;
   TUserInterfaceLock lock_;
 
   QPointer<QWidget> captured_;

@@ -16,8 +16,10 @@
 #include <cstring>
 
 #include "app/t_main_window_geometry.h"
+#include "app/t_profile_choice.h"
 #include "app/t_user_interface_lock.h"
-#include "app/t_z_application.h"
+#include "app/t_z_alerts.h"
+#include "app/t_z_control_host.h"
 #include "app/t_z_display_window.h"
 #include "app/t_z_layout_mdi.h"
 #include "base/k_file.h"
@@ -59,19 +61,19 @@ KString FolderOf(const KString& path) {
 }  // namespace
 
 TLayoutContext& TZControl::Layouts() const {
-  return *application_.LayoutContext();
+  return *host_.LayoutContext();
 }
 
-TZControl::TZControl(TZApplication& application) : application_(application) {
-  setWindowTitle(ToQt(TMainWindowGeometry::Title(application.ProfileName())));
+TZControl::TZControl(TZControlHost& host) : host_(host) {
+  setWindowTitle(ToQt(TMainWindowGeometry::Title(host_.ProfileName())));
   QSize screen(800, 600);
   if (QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
   const TMainWindowGeometry::Placement placement =
-      TMainWindowGeometry::Initial(application.Registry(), screen.width(), screen.height());
+      TMainWindowGeometry::Initial(host_.Registry(), screen.width(), screen.height());
   setGeometry(placement.left, placement.top, placement.width, placement.height);
   startMaximized_ = placement.maximized;
 
-  if (KRegistry* settings = application.Registry()) {
+  if (KRegistry* settings = host_.Registry()) {
     layoutDrawDelay_ = settings->LookupInt(KString("\\Sources\\LayoutDrawDelay"));
     restoreOpen_ = settings->LookupInt(KString("\\Layout\\RestoreOpen"));
     openLayouts_ = settings->LookupGroup(KString("\\Layout\\Open\\"));
@@ -87,7 +89,7 @@ TZControl::TZControl(TZApplication& application) : application_(application) {
 
   QObject::connect(MdiArea(), &QMdiArea::subWindowActivated,
                    [this](QMdiSubWindow*) { OnSubWindowActivated(); });
-  if (TZDisplayWindow* display = application_.DisplayWindow()) {
+  if (TZDisplayWindow* display = host_.DisplayWindow()) {
     display->SetLayoutWindowLookup([this](int number) -> TDisplayContent* {
       if (number < 1 || number > static_cast<int>(windows_.size())) return nullptr;
       return &windows_[static_cast<size_t>(number - 1)]->Layout();
@@ -96,7 +98,7 @@ TZControl::TZControl(TZApplication& application) : application_(application) {
 }
 
 TZControl::~TZControl() {
-  if (TZDisplayWindow* display = application_.DisplayWindow()) display->SetLayoutWindowLookup({});
+  if (TZDisplayWindow* display = host_.DisplayWindow()) display->SetLayoutWindowLookup({});
   // Each window deletes its layout, which leaves the display first.
   const std::vector<TZLayoutMDI*> windows = windows_;
   windows_.clear();
@@ -109,7 +111,7 @@ TZControl::~TZControl() {
   now.top = normal.top();
   now.width = normal.width();
   now.height = normal.height();
-  TMainWindowGeometry::WriteBack(application_.Registry(), now);
+  TMainWindowGeometry::WriteBack(host_.Registry(), now);
 }
 
 void TZControl::ShowPlaced() {
@@ -125,74 +127,85 @@ QMenu* TZControl::AddMenu(const char16_t* group) {
   KString path(u"\\Strings\\MenuBar\\");
   path.Append(group);
   path.Append(u"\\Title");
-  return menus_->AddMenu(application_.Registry()->LookupText(path));
+  return menus_->AddMenu(host_.Registry()->LookupText(path));
 }
 
-void TZControl::AddEntry(QMenu* menu, const char16_t* group, const char16_t* key, int command) {
+void TZControl::AddEntry(QMenu* menu, const char16_t* group, const char16_t* key,
+                         KCommand command) {
   KString path(u"\\Strings\\MenuBar\\");
   path.Append(group);
   path.Append(u'\\');
   path.Append(key);
-  menus_->AddEntry(menu, application_.Registry()->LookupText(path), command);
+  menus_->AddEntry(menu, host_.Registry()->LookupText(path), CommandId(command));
 }
 
 void TZControl::BuildMenus() {
   // The main window is made once the settings tree exists.
-  menus_ = std::make_unique<KZMenuBar>(*menuBar(), *application_.Registry());
+  menus_ = std::make_unique<KZMenuBar>(*menuBar(), *host_.Registry());
   menus_->SetCommandHandler([this](int command) { Command(command); });
-  menus_->SetUpdateHandler([this] { Command(kMenuUpdate); });
+  menus_->SetUpdateHandler([this] { Command(CommandId(KCommand::kMenuUpdate)); });
 
   QMenu* file = AddMenu(u"File");
-  AddEntry(file, u"File", u"New", kNew);
-  AddEntry(file, u"File", u"Open", kOpen);
-  AddEntry(file, u"File", u"CloseWindow", kCloseWindow);
-  AddEntry(file, u"File", u"Save", kSave);
-  AddEntry(file, u"File", u"SaveAs", kSaveAs);
+  AddEntry(file, u"File", u"New", KCommand::kNew);
+  AddEntry(file, u"File", u"Open", KCommand::kOpen);
+  AddEntry(file, u"File", u"CloseWindow", KCommand::kCloseWindow);
+  AddEntry(file, u"File", u"Save", KCommand::kSave);
+  AddEntry(file, u"File", u"SaveAs", KCommand::kSaveAs);
   menus_->AddSeparator(file);
-  AddEntry(file, u"File", u"MemorizeLayouts", kMemorizeLayouts);
-  AddEntry(file, u"File", u"NewProfile", kNewProfile);
-  AddEntry(file, u"File", u"Options", kOptions);
+  AddEntry(file, u"File", u"MemorizeLayouts", KCommand::kMemorizeLayouts);
+  AddEntry(file, u"File", u"NewProfile", KCommand::kNewProfile);
+  AddEntry(file, u"File", u"Options", KCommand::kOptions);
   menus_->AddSeparator(file);
-  AddEntry(file, u"File", u"Exit", kExit);
-  if (application_.LockState() != TUserInterfaceLock::kNone)
-    AddEntry(file, u"File", u"Lock", kLock);
+  AddEntry(file, u"File", u"Exit", KCommand::kExit);
+  if (host_.LockState() != TUserInterfaceLock::kNone)
+    AddEntry(file, u"File", u"Lock", KCommand::kLock);
 
   QMenu* edit = AddMenu(u"Edit");
   const char16_t* editKeys[] = {u"Undo",        u"Redo",  u"", u"Cut",       u"Copy",
                                 u"Paste",       u"Clear", u"", u"SelectAll", u"SelectNone",
                                 u"SelectInvert"};
-  int command = kFirstEditCommand;
+  int command = CommandId(KCommand::kFirstEdit);
   for (const char16_t* key : editKeys) {
     if (key[0] == 0)
       menus_->AddSeparator(edit);
     else
-      AddEntry(edit, u"Edit", key, command++);
+      AddEntry(edit, u"Edit", key, static_cast<KCommand>(command++));
   }
 
   QMenu* layout = AddMenu(u"Layout");
   const struct {
     const char16_t* key;
-    int command;
-  } layoutEntries[] = {{u"NewTextObj", 10150}, {u"NewBitmapObj", 10151},  {u"NewVidDspObj", 10152},
-                       {u"DeleteObj", 10159},  {u"ObjProperties", 10158}, {u"", 0},
-                       {u"Resize", 10153},     {u"AlignVer", 10154},      {u"AlignHor", 10155},
-                       {u"MoveBack", 10156},   {u"MoveFront", 10157},     {u"", 0},
-                       {u"Clear", 10160},      {u"Properties", 10161},    {u"", 0},
-                       {u"Preview", kPreview}};
+    KCommand command;
+  } layoutEntries[] = {{u"NewTextObj", KCommand::kNewText},
+                       {u"NewBitmapObj", KCommand::kNewBitmap},
+                       {u"NewVidDspObj", KCommand::kNewVideoDisplay},
+                       {u"DeleteObj", KCommand::kDeleteObjects},
+                       {u"ObjProperties", KCommand::kEditObjects},
+                       {u"", {}},
+                       {u"Resize", KCommand::kResize},
+                       {u"AlignVer", KCommand::kAlignVertical},
+                       {u"AlignHor", KCommand::kAlignHorizontal},
+                       {u"MoveBack", KCommand::kMoveToBack},
+                       {u"MoveFront", KCommand::kMoveToFront},
+                       {u"", {}},
+                       {u"Clear", KCommand::kLayoutClear},
+                       {u"Properties", KCommand::kLayoutProperties},
+                       {u"", {}},
+                       {u"Preview", KCommand::kPreview}};
   for (const auto& entry : layoutEntries) {
     if (entry.key[0] == 0)
       menus_->AddSeparator(layout);
     else
       AddEntry(layout, u"Layout", entry.key, entry.command);
   }
-  menus_->Find(kPreview)->setCheckable(true);
+  menus_->Find(CommandId(KCommand::kPreview))->setCheckable(true);
 
   windowMenu_ = AddMenu(u"Window");
-  AddEntry(windowMenu_, u"Window", u"Cascade", kCascade);
+  AddEntry(windowMenu_, u"Window", u"Cascade", KCommand::kCascade);
   menus_->AddSeparator(windowMenu_);
 
   QMenu* help = AddMenu(u"Help");
-  AddEntry(help, u"Help", u"About", kAbout);
+  AddEntry(help, u"Help", u"About", KCommand::kAbout);
   UpdateMenus();
 }
 
@@ -201,25 +214,29 @@ void TZControl::UpdateMenus() {
 }
 
 bool TZControl::IsLocked() const {
-  return application_.LockState() == TUserInterfaceLock::kLocked;
+  return host_.LockState() == TUserInterfaceLock::kLocked;
 }
 
 void TZControl::OnMenuUpdate() {
   if (!IsLocked()) {
-    for (int command : {kLock, kNewProfile, kAbout, kNew, kOpen, kOptions, kCascade})
-      menus_->Enable(command);
-    if (restoreOpen_ && restoreOpen_->Value() == 1) menus_->Enable(kMemorizeLayouts);
-    if (ActiveLayoutWindow()) menus_->Enable(kCloseWindow);
-    menus_->Enable(kExit);
+    for (KCommand command :
+         {KCommand::kLock, KCommand::kNewProfile, KCommand::kAbout, KCommand::kNew, KCommand::kOpen,
+          KCommand::kOptions, KCommand::kCascade})
+      menus_->Enable(CommandId(command));
+    if (restoreOpen_ && restoreOpen_->Value() == 1)
+      menus_->Enable(CommandId(KCommand::kMemorizeLayouts));
+    if (ActiveLayoutWindow()) menus_->Enable(CommandId(KCommand::kCloseWindow));
+    menus_->Enable(CommandId(KCommand::kExit));
     for (int n = 0; n < static_cast<int>(windows_.size()) && n < kMaxWindowEntries; ++n)
-      menus_->Enable(kFirstLayoutWindow + n);
+      menus_->Enable(CommandId(KCommand::kFirstLayoutWindow) + n);
   }
-  if (TZLayoutMDI* active = ActiveLayoutWindow()) active->Command(kMenuUpdate);
+  if (TZLayoutMDI* active = ActiveLayoutWindow()) active->Command(CommandId(KCommand::kMenuUpdate));
 }
 
 void TZControl::LayoutWindowsChanged() {
-  menus_->RemoveEntries(windowMenu_, kFirstLayoutWindow, kLastLayoutWindow);
-  KRegistry* settings = application_.Registry();
+  menus_->RemoveEntries(windowMenu_, CommandId(KCommand::kFirstLayoutWindow),
+                        CommandId(KCommand::kLastLayoutWindow));
+  KRegistry* settings = host_.Registry();
   const KString alt = settings ? settings->LookupText(KString("\\Strings\\Menu\\Alt")) : KString();
   const TZLayoutMDI* active = ActiveLayoutWindow();
   for (int n = 0; n < static_cast<int>(windows_.size()) && n < kMaxWindowEntries; ++n) {
@@ -237,7 +254,8 @@ void TZControl::LayoutWindowsChanged() {
       keyText.Append(u'+');
       keyText.AppendInt(n + 1);
     }
-    QAction* action = menus_->AddEntry(windowMenu_, label, kFirstLayoutWindow + n, key, keyText);
+    QAction* action = menus_->AddEntry(windowMenu_, label,
+                                       CommandId(KCommand::kFirstLayoutWindow) + n, key, keyText);
     action->setCheckable(true);
     action->setChecked(window == active);
   }
@@ -247,13 +265,13 @@ void TZControl::LayoutWindowsChanged() {
 // Commands.
 
 int TZControl::Command(int command) {
-  switch (command) {
-    case kExitQuery:
+  switch (static_cast<KCommand>(command)) {
+    case KCommand::kExitQuery:
       return ExitQuery() ? 1 : 0;
-    case kTick:
+    case KCommand::kTick:
       Tick();
       return 0;
-    case kMenuUpdate:
+    case KCommand::kMenuUpdate:
       OnMenuUpdate();
       return 1;
     default:
@@ -265,44 +283,45 @@ int TZControl::Command(int command) {
 
 bool TZControl::MenuCommand(int command) {
   TZLayoutMDI* active = ActiveLayoutWindow();
-  if (command >= kFirstLayoutWindow && command <= kLastLayoutWindow) {
-    const size_t index = static_cast<size_t>(command - kFirstLayoutWindow);
+  if (CommandIn(command, KCommand::kFirstLayoutWindow, KCommand::kLastLayoutWindow)) {
+    const size_t index = static_cast<size_t>(command - CommandId(KCommand::kFirstLayoutWindow));
     if (index >= windows_.size()) return false;
     ActivateLayoutWindow(windows_[index]);
     return true;
   }
-  if ((command >= kFirstEditCommand && command <= kLastEditCommand) ||
-      (command >= kFirstLayoutCommand && command <= kLastLayoutCommand) || command == kPreview ||
-      command == kSave || command == kSaveAs) {
+  const KCommand id = static_cast<KCommand>(command);
+  if (CommandIn(command, KCommand::kFirstEdit, KCommand::kLastEdit) ||
+      CommandIn(command, KCommand::kFirstLayout, KCommand::kLastLayout) ||
+      id == KCommand::kPreview || id == KCommand::kSave || id == KCommand::kSaveAs) {
     return active != nullptr && active->Command(command) != 0;
   }
-  switch (command) {
-    case kNew:
+  switch (id) {
+    case KCommand::kNew:
       return NewLayout();
-    case kOpen:
+    case KCommand::kOpen:
       return OpenLayout();
-    case kCloseWindow:
+    case KCommand::kCloseWindow:
       return active != nullptr && CloseLayoutWindow(active);
-    case kExit:
-      application_.RequestExit();
+    case KCommand::kExit:
+      host_.RequestExit();
       return true;
-    case kMemorizeLayouts:
+    case KCommand::kMemorizeLayouts:
       RecordOpenLayouts(false);
       return true;
-    case kLock:
-      application_.SetLockState(TUserInterfaceLock::kLocked);
+    case KCommand::kLock:
+      host_.SetLockState(TUserInterfaceLock::kLocked);
       UpdateMenus();
       return IsLocked();
-    case kNewProfile:
+    case KCommand::kNewProfile:
       AskNewProfile();
       return true;
-    case kAbout:
+    case KCommand::kAbout:
       About();
       return true;
-    case kOptions:
+    case KCommand::kOptions:
       Options();
       return true;
-    case kCascade:
+    case KCommand::kCascade:
       MdiArea()->cascadeSubWindows();
       return true;
     default:
@@ -311,14 +330,14 @@ bool TZControl::MenuCommand(int command) {
 }
 
 bool TZControl::QueryClose() {
-  application_.RequestExit();
+  host_.RequestExit();
   return false;
 }
 
 bool TZControl::ExitQuery() {
   RecordOpenLayouts(true);
   for (TZLayoutMDI* window : windows_)
-    if (window->Command(kExitQuery) == 0) return false;
+    if (window->Command(CommandId(KCommand::kExitQuery)) == 0) return false;
   const std::vector<TZLayoutMDI*> windows = windows_;
   for (TZLayoutMDI* window : windows) {
     ForgetWindow(window);
@@ -331,12 +350,12 @@ bool TZControl::ExitQuery() {
 
 void TZControl::Tick() {
   ++ticks_;
-  if (TSources* sources = application_.Sources()) sources->Poll();
-  if (TZDisplayWindow* display = application_.DisplayWindow()) {
-    display->Command(TZDisplayWindow::kTick);
+  if (TSources* sources = host_.Sources()) sources->Poll();
+  if (TZDisplayWindow* display = host_.DisplayWindow()) {
+    display->Command(CommandId(KCommand::kTick));
   }
   TZLayoutMDI* active = ActiveLayoutWindow();
-  if (active) active->Command(kTick);
+  if (active) active->Command(CommandId(KCommand::kTick));
   // Every layout takes the feed's values; the previews of the windows not in
   // front show them too.
   for (TZLayoutMDI* window : windows_)
@@ -374,7 +393,7 @@ void TZControl::OnSubWindowActivated() {
 
 TZLayoutMDI* TZControl::AddLayoutWindow(std::unique_ptr<TLayout> layout) {
   layout->ClearModified();
-  auto* window = new TZLayoutMDI(application_, *this, std::move(layout));
+  auto* window = new TZLayoutMDI(host_, *this, std::move(layout));
   window->SetClosedHandler([this](KZMDIChild& child) {
     auto* closed = static_cast<TZLayoutMDI*>(&child);
     ForgetWindow(closed);
@@ -397,7 +416,7 @@ void TZControl::ForgetWindow(TZLayoutMDI* window) {
 }
 
 bool TZControl::CloseLayoutWindow(TZLayoutMDI* window) {
-  if (window == nullptr || window->Command(kCloseQuery) == 0) return false;
+  if (window == nullptr || window->Command(CommandId(KCommand::kCloseQuery)) == 0) return false;
   ForgetWindow(window);
   delete window;
   LayoutWindowsChanged();
@@ -407,7 +426,7 @@ bool TZControl::CloseLayoutWindow(TZLayoutMDI* window) {
 bool TZControl::NewLayout() {
   auto layout = std::make_unique<TLayout>(Layouts());
   if (const int code = layout->MakeUntitled(); code != 0) {
-    application_.ReportError(code);
+    host_.Alerts().ReportError(code);
     return false;
   }
   AddLayoutWindow(std::move(layout));
@@ -421,7 +440,7 @@ bool TZControl::OpenLayout() {
   request.folder = FolderOf(services.LastUsedPath());
   request.extension = KString(u"tln");
   request.description =
-      application_.Text(KString("\\Strings\\FileTypes\\Layout"), KString("Telvane Layout"));
+      host_.Text(KString("\\Strings\\FileTypes\\Layout"), KString("Telvane Layout"));
   KString path;
   if (!KZFileDialog::Ask(request, path)) return false;
   services.SetLastUsedPath(path);
@@ -439,9 +458,9 @@ bool TZControl::OpenLayoutFile(const KString& path, ErrorReport report) {
   KFile file(path);
   if (const int code = layout->Load(file, TLayout::kLoadContent); code != 0) {
     if (report == kUnattended)
-      application_.ReportUnattendedError(code, path);
+      host_.Alerts().ReportUnattendedError(code, path);
     else
-      application_.ReportError(code, -1, path);
+      host_.Alerts().ReportError(code, -1, path);
     return false;
   }
   AddLayoutWindow(std::move(layout));
@@ -461,7 +480,7 @@ void TZControl::RestoreOpenLayouts() {
     KFile::NormalizeSeparators(path);
     // A profile written by hand (the demo's) may name layouts beside the program.
     if (!path.IsEmpty() && !KFile::IsAbsolutePath(path)) {
-      KString full = application_.Home();
+      KString full = host_.Home();
       full.Append(u'/');
       full.Append(path);
       path = full;
@@ -517,7 +536,7 @@ void TZControl::ExecuteSourceCommand(const KString& line) {
 }
 
 void TZControl::LayoutDraw(const TSourceCommand& command) {
-  TZDisplayWindow* displayWindow = application_.DisplayWindow();
+  TZDisplayWindow* displayWindow = host_.DisplayWindow();
   if (displayWindow == nullptr) return;
   TDisplay& display = displayWindow->Display();
   TZLayoutMDI* target = command.HasName() ? FindByTitle(command.Name()) : nullptr;
@@ -553,7 +572,7 @@ void TZControl::LayoutDraw(const TSourceCommand& command) {
 
 void TZControl::SourceStale(const KString& trigger, bool stale) {
   RefreshSourceStatus();
-  TZDisplayWindow* displayWindow = application_.DisplayWindow();
+  TZDisplayWindow* displayWindow = host_.DisplayWindow();
   if (displayWindow == nullptr || trigger.IsEmpty()) return;
   if (auto* layout = dynamic_cast<TLayout*>(displayWindow->Display().Layout()))
     layout->OnTrigger(TTrigger(trigger, stale ? TTrigger::kOn : TTrigger::kOff));
@@ -579,14 +598,13 @@ bool TZControl::SourceStatusRefreshing() const {
 }
 
 void TZControl::RefreshSourceStatus() {
-  const TSources* sources = application_.Sources();
+  const TSources* sources = host_.Sources();
   if (sources == nullptr) return;
-  const KString stale =
-      application_.Text(KString("\\Strings\\Options\\Source\\Stale"), KString("stale"));
-  const KString badChecksums = application_.Text(
-      KString("\\Strings\\Options\\Source\\BadChecksums"), KString("bad checksums"));
+  const KString stale = host_.Text(KString("\\Strings\\Options\\Source\\Stale"), KString("stale"));
+  const KString badChecksums =
+      host_.Text(KString("\\Strings\\Options\\Source\\BadChecksums"), KString("bad checksums"));
   const KString none =
-      application_.Text(KString("\\Strings\\Options\\Source\\NoPacket"), KString("no packet yet"));
+      host_.Text(KString("\\Strings\\Options\\Source\\NoPacket"), KString("no packet yet"));
   QStringList parts;
   for (const TSources::SourceState& state : sources->States()) {
     QString part = ToQt(state.name) + QStringLiteral(": ") + ToQt(state.status);
@@ -615,7 +633,7 @@ void TZControl::hideEvent(QHideEvent* event) {
 }
 
 void TZControl::Trigger(const TSourceCommand& command) {
-  TZDisplayWindow* displayWindow = application_.DisplayWindow();
+  TZDisplayWindow* displayWindow = host_.DisplayWindow();
   if (displayWindow == nullptr) return;
   auto* layout = dynamic_cast<TLayout*>(displayWindow->Display().Layout());
   if (layout == nullptr || !command.HasName() || command.Name().IsEmpty()) return;
@@ -628,16 +646,16 @@ void TZControl::Trigger(const TSourceCommand& command) {
 // Dialogs.
 
 void TZControl::About() {
-  KString text = application_.Text(KString("\\Strings\\About\\Version"), KString("Version:"));
+  KString text = host_.Text(KString("\\Strings\\About\\Version"), KString("Version:"));
   text.Append(u"  ");
   text.AppendUtf8(KProduct::kVersion);
   text.Append(u"\\n");
-  text.Append(application_.Text(KString("\\Strings\\About\\Released"), KString("Released:")));
+  text.Append(host_.Text(KString("\\Strings\\About\\Released"), KString("Released:")));
   text.Append(u"  ");
   text.AppendUtf8(KProduct::kReleaseDate);
   text.Append(u"\\nQuorvel\\nLive results display for sports venues");
-  application_.ShowMessageWindow(
-      application_.Text(KString("\\Strings\\About\\Title"), KString("About Telvane")), text,
+  host_.Alerts().ShowMessageWindow(
+      host_.Text(KString("\\Strings\\About\\Title"), KString("About Telvane")), text,
       KZMessageRules::kOk, KZMessageRules::kOk, KZMessageRules::kInformation);
 }
 
@@ -650,60 +668,59 @@ void TZControl::Options() {
 }
 
 void TZControl::OptionsDialog() {
-  KRegistry* settings = application_.Registry();
+  KRegistry* settings = host_.Registry();
   if (settings == nullptr) return;
   TOptionsContext context;
   context.root = settings;
-  context.sources = application_.Sources();
-  context.monitors = application_.Monitors();
+  context.sources = host_.Sources();
+  context.monitors = host_.Monitors();
   for (KSerialPortInfo* port : KSerialPortInfo::Ports().Items<KSerialPortInfo>())
     context.serialPorts.push_back({port->Number(), port->Label()});
-  KFile standard(application_.ProgramFile().Path());
+  KFile standard(host_.ProgramFile().Path());
   standard.SetExtension(KString("cfg"));
   standard.Directory(context.profileFolder);
   standard.Name(context.standardProfile);
-  context.readProfile = [this] {
+  context.readProfile = [] {
     KString63 name;
-    application_.ReadProfileName(name);
+    TProfileChoice(TProfileChoice::DefaultPath()).Read(name);
     return KString(name);
   };
-  context.writeProfile = [this](const KString& name) {
-    return application_.WriteProfileName(name);
+  context.writeProfile = [](const KString& name) {
+    return TProfileChoice(TProfileChoice::DefaultPath()).Write(name);
   };
   context.placeDisplay = [this] {
-    if (TZDisplayWindow* display = application_.DisplayWindow()) display->UpdatePlacement();
+    if (TZDisplayWindow* display = host_.DisplayWindow()) display->UpdatePlacement();
   };
   context.redrawDisplay = [this] {
-    if (TZDisplayWindow* display = application_.DisplayWindow()) display->Display().Redraw();
+    if (TZDisplayWindow* display = host_.DisplayWindow()) display->Display().Redraw();
   };
-  context.portsChanged = [this] { application_.RequestPass(); };
+  context.portsChanged = [this] { host_.RequestPass(); };
   TZOptionsDialog dialog(std::move(context), TZOptionsDialog::kGeneral, this);
   dialog.exec();
   RefreshSourceStatus();
 }
 
 void TZControl::OtherSettings() {
-  KRegistry* settings = application_.Registry();
+  KRegistry* settings = host_.Registry();
   if (settings == nullptr) return;
-  KZRegistryDialog dialog(*settings, this, [this] { application_.RequestPass(); });
+  KZRegistryDialog dialog(*settings, this, [this] { host_.RequestPass(); });
   dialog.exec();
 }
 
 void TZControl::AskNewProfile() {
   KZInputDialog::Request request;
-  request.title = application_.Text(KString("\\Strings\\Profile\\NewProfile\\Title"),
-                                    KString("Create Profile"));
-  request.label =
-      application_.Text(KString("\\Strings\\Profile\\NewProfile\\Name"), KString("Name:"));
+  request.title =
+      host_.Text(KString("\\Strings\\Profile\\NewProfile\\Title"), KString("Create Profile"));
+  request.label = host_.Text(KString("\\Strings\\Profile\\NewProfile\\Name"), KString("Name:"));
   request.maxLength = 31;
-  request.okLabel = application_.Text(KString("\\Strings\\Dialog\\Ok"), KString("Ok"));
-  request.cancelLabel = application_.Text(KString("\\Strings\\Dialog\\Cancel"), KString("Cancel"));
+  request.okLabel = host_.Text(KString("\\Strings\\Dialog\\Ok"), KString("Ok"));
+  request.cancelLabel = host_.Text(KString("\\Strings\\Dialog\\Cancel"), KString("Cancel"));
   KString name;
   if (KZInputDialog::Ask(request, name)) CreateProfile(name);
 }
 
 bool TZControl::CreateProfile(const KString& name) {
-  KFile standard(application_.ProgramFile().Path());
+  KFile standard(host_.ProgramFile().Path());
   standard.SetExtension(KString("cfg"));
   if (KProfile::Create(standard.Path(), name)) return true;
   QApplication::beep();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/k_command.h"
 #include "base/k_log_throttle.h"
 #include "base/k_string.h"
 #include "editor/t_layout_clipboard.h"
@@ -19,7 +20,7 @@ class QMenu;
 class TLayout;
 class TSourceCommand;
 class TLayoutContext;
-class TZApplication;
+class TZControlHost;
 class TZLayoutMDI;
 class QTimer;
 class QString;
@@ -30,35 +31,11 @@ class QString;
 // layouts to reopen, and carries out the command lines sources receive.
 class TZControl : public KZControl {
  public:
-  enum Command : int {
-    kNew = 10001,
-    kOpen = 10002,
-    kCloseWindow = -501,
-    kSave = 10004,
-    kSaveAs = 10005,
-    kExit = 10006,
-    kFirstEditCommand = 10007,  // Undo
-    kLastEditCommand = 10015,   // Invert selection
-    kCloseQuery = 10021,
-    kExitQuery = 10022,
-    kMenuUpdate = 10023,
-    kTick = 10024,
-    kFirstLayoutWindow = 10035,
-    kLastLayoutWindow = 10134,
-    kMemorizeLayouts = 10137,
-    kLock = 10138,
-    kNewProfile = 10139,
-    kAbout = 10140,
-    kOptions = 10143,
-    kFirstLayoutCommand = 10150,  // New text object
-    kLastLayoutCommand = 10161,   // Layout properties
-    kPreview = 10162,
-    kCascade = -508,
-  };
-  static constexpr int kMaxWindowEntries = kLastLayoutWindow - kFirstLayoutWindow + 1;
+  static constexpr int kMaxWindowEntries =
+      CommandId(KCommand::kLastLayoutWindow) - CommandId(KCommand::kFirstLayoutWindow) + 1;
   static constexpr int kMaxRestored = 100;
 
-  explicit TZControl(TZApplication& application);
+  explicit TZControl(TZControlHost& host);
   // Closes the layout windows without asking and writes the geometry back.
   ~TZControl() override;
 
@@ -134,7 +111,7 @@ class TZControl : public KZControl {
   void BuildMenus();
   // The pull-down and entry texts of \Strings\MenuBar\<group>\.
   QMenu* AddMenu(const char16_t* group);
-  void AddEntry(QMenu* menu, const char16_t* group, const char16_t* key, int command);
+  void AddEntry(QMenu* menu, const char16_t* group, const char16_t* key, KCommand command);
   void OnMenuUpdate();
   void OnSubWindowActivated();
   bool MenuCommand(int command);
@@ -158,7 +135,7 @@ class TZControl : public KZControl {
   // before the main window.
   TLayoutContext& Layouts() const;
 
-  TZApplication& application_;
+  TZControlHost& host_;
   KRInt* layoutDrawDelay_ = nullptr;
   KRInt* restoreOpen_ = nullptr;
   KRGroup* openLayouts_ = nullptr;

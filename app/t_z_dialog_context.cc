@@ -4,39 +4,39 @@
 
 #include "gui/k_z_application.h"
 
-#include "app/t_z_application.h"
+#include "app/t_z_control_host.h"
 #include "config/k_registry.h"
 #include "editor/t_z_dialog_controls.h"
 #include "render/k_3d_fonts.h"
 #include "sources/t_sources.h"
 
 KString TZDialogContext::Text(const KString& path, const KString& builtIn) const {
-  return application_.Text(path, builtIn);
+  return host_.Text(path, builtIn);
 }
 
 std::vector<TDefinitionChoice> TZDialogContext::Definitions() const {
-  TSources* sources = application_.Sources();
+  TSources* sources = host_.Sources();
   if (sources == nullptr) return {};
   return TDefinitionChoice::Of(sources->Definitions());
 }
 
 TFontChoices TZDialogContext::Fonts() const {
-  const K3DFonts* fonts = application_.Fonts();
+  const K3DFonts* fonts = host_.Fonts();
   if (fonts == nullptr) return {};
   return TFontChoices::Of(*fonts);
 }
 
 const KColorTable& TZDialogContext::Colors() const {
-  const K3DFonts* fonts = application_.Fonts();
+  const K3DFonts* fonts = host_.Fonts();
   return fonts != nullptr ? fonts->Colors() : KColorTable::BuiltIn();
 }
 
 KString TZDialogContext::Home() const {
-  return application_.Home();
+  return host_.Home();
 }
 
 void TZDialogContext::ShowWaitPointer(bool on) {
-  application_.SetWaitPointer(on);
+  host_.SetWaitPointer(on);
 }
 
 bool TZDialogContext::ChooseFolder(KString& folder) {
@@ -48,6 +48,6 @@ bool TZDialogContext::ChooseFolder(KString& folder) {
 }
 
 KTimeSeparators TZDialogContext::TimeSeparators() const {
-  KRegistry* registry = application_.Registry();
+  KRegistry* registry = host_.Registry();
   return registry != nullptr ? KTimeSeparators::FromRegistry(*registry) : KTimeSeparators();
 }

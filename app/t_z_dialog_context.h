@@ -3,15 +3,14 @@
 #include "editor/t_properties_context.h"
 
 class QWidget;
-class TZApplication;
+class TZControlHost;
 
 // The properties dialogs' view of the running program: its texts, the
 // packet definitions of its sources, its fonts, its home and its pointer.
 class TZDialogContext : public TPropertiesContext {
  public:
   // `parent` is the window folder choosers are shown over.
-  TZDialogContext(TZApplication& application, QWidget* parent)
-      : application_(application), parent_(parent) {}
+  TZDialogContext(TZControlHost& host, QWidget* parent) : host_(host), parent_(parent) {}
 
   KString Text(const KString& path, const KString& builtIn) const override;
   std::vector<TDefinitionChoice> Definitions() const override;
@@ -23,6 +22,6 @@ class TZDialogContext : public TPropertiesContext {
   const KColorTable& Colors() const override;
 
  private:
-  TZApplication& application_;
+  TZControlHost& host_;
   QWidget* parent_;
 };

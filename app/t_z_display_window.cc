@@ -75,16 +75,17 @@ void TZDisplayWindow::UpdatePlacement() {
 
 int TZDisplayWindow::Command(int command) {
   TDisplayContent* layout = display_.Layout();
-  if (command == kTick) {
+  if (command == CommandId(KCommand::kTick)) {
     if (layout != nullptr) layout->TickObjects();
     return 1;
   }
-  if (command == kClear) {
+  if (command == CommandId(KCommand::kLayoutClear)) {
     if (layout != nullptr) layout->ClearObjectValues();
     return 1;
   }
-  if (command >= kFirstLayoutWindow && command <= kLastLayoutWindow) {
-    TDisplayContent* found = lookup_ ? lookup_(command - kFirstLayoutWindow + 1) : nullptr;
+  if (CommandIn(command, KCommand::kFirstLayoutWindow, KCommand::kLastLayoutWindow)) {
+    const int number = command - CommandId(KCommand::kFirstLayoutWindow) + 1;
+    TDisplayContent* found = lookup_ ? lookup_(number) : nullptr;
     if (found != nullptr) display_.SetLayout(found, -1);
     return 1;
   }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "base/k_command.h"
 #include "gui/k_z_screen.h"
 #include "render/k_memory_surface.h"
 #include "render/t_display.h"
@@ -16,13 +17,6 @@ class KRGroup;
 // draws into and the window paints from.
 class TZDisplayWindow : public KZScreen {
  public:
-  enum Command : int {
-    kTick = 10024,
-    kFirstLayoutWindow = 10035,
-    kLastLayoutWindow = 10134,
-    kClear = 10160,
-  };
-
   // `settings` and `monitors` must outlive the window.
   TZDisplayWindow(KRGroup& settings, const KMonitorList& monitors,
                   TDisplay::Clock clock = TDisplay::Clock::Monotonic());

@@ -3,8 +3,9 @@
 #include <QMdiArea>
 
 #include "app/t_user_interface_lock.h"
-#include "app/t_z_application.h"
+#include "app/t_z_alerts.h"
 #include "app/t_z_control.h"
+#include "app/t_z_control_host.h"
 #include "app/t_z_dialog_context.h"
 #include "app/t_z_display_window.h"
 #include "config/k_registry.h"
@@ -26,15 +27,13 @@ constexpr int kCancelled = 1004;
 
 }  // namespace
 
-TZLayoutMDI::TZLayoutMDI(TZApplication& application, TZControl& control,
-                         std::unique_ptr<TLayout> layout)
-    : application_(application),
+TZLayoutMDI::TZLayoutMDI(TZControlHost& host, TZControl& control, std::unique_ptr<TLayout> layout)
+    : host_(host),
       control_(control),
       layout_(std::move(layout)),
-      dialogContext_(std::make_unique<TZDialogContext>(application, this)),
+      dialogContext_(std::make_unique<TZDialogContext>(host, this)),
       dialogs_(std::make_unique<TZObjectDialogs>(*dialogContext_, this)) {
-  canvas_ =
-      new TZLayoutWindow(this, *layout_, *this, control_.Clipboard(), application_.Registry());
+  canvas_ = new TZLayoutWindow(this, *layout_, *this, control_.Clipboard(), host_.Registry());
   setWidget(canvas_);
   // The client area is the display's layout area at the editor's scale.
   KPoint area{640, 360};
@@ -67,20 +66,20 @@ void TZLayoutMDI::UpdateTitle() {
 }
 
 int TZLayoutMDI::Command(int command) {
-  const bool locked = application_.LockState() == TUserInterfaceLock::kLocked;
-  switch (command) {
-    case kSave:
-    case kSaveAs:
+  const bool locked = host_.LockState() == TUserInterfaceLock::kLocked;
+  switch (static_cast<KCommand>(command)) {
+    case KCommand::kSave:
+    case KCommand::kSaveAs:
       if (locked) return 0;
-      return Save(command == kSaveAs) ? 1 : 0;
-    case kCloseQuery:
+      return Save(command == CommandId(KCommand::kSaveAs)) ? 1 : 0;
+    case KCommand::kCloseQuery:
       return Prompt(false) ? 1 : 0;
-    case kExitQuery:
+    case KCommand::kExitQuery:
       return Prompt(true) ? 1 : 0;
-    case kMenuUpdate:
+    case KCommand::kMenuUpdate:
       if (!locked) {
-        control_.Menus().Enable(kSave);
-        control_.Menus().Enable(kSaveAs);
+        control_.Menus().Enable(CommandId(KCommand::kSave));
+        control_.Menus().Enable(CommandId(KCommand::kSaveAs));
       }
       return canvas_->Command(command);
     default:
@@ -90,19 +89,19 @@ int TZLayoutMDI::Command(int command) {
 }
 
 bool TZLayoutMDI::QueryClose() {
-  return Command(kCloseQuery) != 0;
+  return Command(CommandId(KCommand::kCloseQuery)) != 0;
 }
 
 void TZLayoutMDI::OnActivated() {
-  if (application_.LockState() == TUserInterfaceLock::kLocked) return;
-  if (TZDisplayWindow* display = application_.DisplayWindow())
+  if (host_.LockState() == TUserInterfaceLock::kLocked) return;
+  if (TZDisplayWindow* display = host_.DisplayWindow())
     display->Display().SetLayout(layout_.get(), -1);
 }
 
 bool TZLayoutMDI::Save(bool askForName) {
   const int code = layout_->Save(TLayout::kSave | (askForName ? TLayout::kSaveAs : 0));
   if (code != 0) {
-    if (code != kCancelled) application_.ReportError(code, -1, layout_->File().Path());
+    if (code != kCancelled) host_.Alerts().ReportError(code, -1, layout_->File().Path());
     return false;
   }
   layout_->ClearModified();
@@ -112,20 +111,19 @@ bool TZLayoutMDI::Save(bool askForName) {
 }
 
 bool TZLayoutMDI::Prompt(bool exiting) {
-  if (application_.LockState() == TUserInterfaceLock::kLocked) return false;
+  if (host_.LockState() == TUserInterfaceLock::kLocked) return false;
   if (!layout_->IsModified()) return true;
-  const KString title =
-      application_.Text(KString(exiting ? "\\Strings\\Layout\\Close\\ExitTitle"
-                                        : "\\Strings\\Layout\\Close\\CloseTitle"),
-                        KString(exiting ? "Exit Telvane" : "Close Layout Window"));
+  const KString title = host_.Text(KString(exiting ? "\\Strings\\Layout\\Close\\ExitTitle"
+                                                   : "\\Strings\\Layout\\Close\\CloseTitle"),
+                                   KString(exiting ? "Exit Telvane" : "Close Layout Window"));
   KString text(u"'");
   text.Append(title_);
   text.Append(u"' ");
-  text.Append(application_.Text(KString(exiting ? "\\Strings\\Layout\\Close\\ExitText"
-                                                : "\\Strings\\Layout\\Close\\CloseText"),
-                                KString(exiting ? "has changed. Save before exiting?"
-                                                : "has changed. Save before closing?")));
-  const int answer = application_.AskMessageWindow(
+  text.Append(host_.Text(KString(exiting ? "\\Strings\\Layout\\Close\\ExitText"
+                                         : "\\Strings\\Layout\\Close\\CloseText"),
+                         KString(exiting ? "has changed. Save before exiting?"
+                                         : "has changed. Save before closing?")));
+  const int answer = host_.Alerts().AskMessageWindow(
       title, text, KZMessageRules::kYes | KZMessageRules::kNo | KZMessageRules::kCancel,
       KZMessageRules::kYes, KZMessageRules::kQuestion);
   if (answer == KZMessageRules::kYes) return Save(false);
@@ -135,7 +133,7 @@ bool TZLayoutMDI::Prompt(bool exiting) {
 // What the canvas asks of the program.
 
 bool TZLayoutMDI::IsLocked() const {
-  return application_.LockState() == TUserInterfaceLock::kLocked;
+  return host_.LockState() == TUserInterfaceLock::kLocked;
 }
 
 void TZLayoutMDI::EnableCommand(int command) {
@@ -147,21 +145,21 @@ void TZLayoutMDI::CheckCommand(int command, bool on) {
 }
 
 void TZLayoutMDI::RefreshDisplay(TLayout&) {
-  if (TZDisplayWindow* display = application_.DisplayWindow()) display->Display().Refresh();
+  if (TZDisplayWindow* display = host_.DisplayWindow()) display->Display().Refresh();
 }
 
 void TZLayoutMDI::RedrawObject(TLayout& layout, TLayoutObject& object) {
-  if (TZDisplayWindow* display = application_.DisplayWindow())
+  if (TZDisplayWindow* display = host_.DisplayWindow())
     display->Display().RedrawObject(&layout, object.Rect());
 }
 
 void TZLayoutMDI::CapturePointer(QWidget* window) {
   // Mode 0: the tick waits, so a whole drag becomes one undo step.
-  application_.CapturePointer(window, 0);
+  host_.CapturePointer(window, 0);
 }
 
 void TZLayoutMDI::ShowWaitPointer(bool on) {
-  application_.SetWaitPointer(on);
+  host_.SetWaitPointer(on);
 }
 
 bool TZLayoutMDI::DisplayLayoutSize(KPoint& size) const {
@@ -169,7 +167,7 @@ bool TZLayoutMDI::DisplayLayoutSize(KPoint& size) const {
 }
 
 bool TZLayoutMDI::LayoutArea(KPoint& size) const {
-  TZDisplayWindow* display = application_.DisplayWindow();
+  TZDisplayWindow* display = host_.DisplayWindow();
   if (display == nullptr) return false;
   const KPoint area = display->Display().Geometry().ScreenSize();
   if (area.x <= 0 || area.y <= 0) return false;
@@ -178,7 +176,7 @@ bool TZLayoutMDI::LayoutArea(KPoint& size) const {
 }
 
 KString TZLayoutMDI::Text(const KString& path, const KString& builtIn) const {
-  return application_.Text(path, builtIn);
+  return host_.Text(path, builtIn);
 }
 
 TObjectDialogFactory* TZLayoutMDI::ObjectDialogs() {

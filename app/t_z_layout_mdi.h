@@ -2,12 +2,13 @@
 
 #include <memory>
 
+#include "base/k_command.h"
 #include "base/k_string.h"
 #include "editor/t_layout_editor_host.h"
 #include "gui/k_z_mdi_child.h"
 
 class TLayout;
-class TZApplication;
+class TZControlHost;
 class TZControl;
 class TZDialogContext;
 class TZLayoutWindow;
@@ -19,17 +20,8 @@ class TZObjectDialogs;
 // current window. It is the canvas's way to the rest of the program.
 class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
  public:
-  enum Command : int {
-    kSave = 10004,
-    kSaveAs = 10005,
-    kCloseQuery = 10021,
-    kExitQuery = 10022,
-    kMenuUpdate = 10023,
-    kTick = 10024,
-  };
-
   // Takes the layout; the window's title is its file name without extension.
-  TZLayoutMDI(TZApplication& application, TZControl& control, std::unique_ptr<TLayout> layout);
+  TZLayoutMDI(TZControlHost& host, TZControl& control, std::unique_ptr<TLayout> layout);
   // Deletes the layout, which takes it off the display first.
   ~TZLayoutMDI() override;
 
@@ -71,7 +63,7 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
   bool HasLayoutDialog() const override { return true; }
   bool ShowLayoutDialog(TLayout& layout) override;
 
-  TZApplication& application_;
+  TZControlHost& host_;
   TZControl& control_;
   std::unique_ptr<TLayout> layout_;
   // What the properties dialogs are made with.

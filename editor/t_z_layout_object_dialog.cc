@@ -187,15 +187,15 @@ void TZLayoutObjectDialog::BuildBasicPage() {
   if (stretch_ != nullptr) {
     marks_.Watch(stretch_);
     marks_.Watch(keepAspect_);
-    connect(stretch_, &QCheckBox::clicked, this, [this] { Command(kStretchToggled); });
+    connect(stretch_, &QCheckBox::clicked, this, [this] { Command(KCommand::kStretchToggled); });
   }
   for (QRadioButton* type : {static_, dynamic_})
-    connect(type, &QRadioButton::clicked, this, [this] { Command(kTypeChanged); });
+    connect(type, &QRadioButton::clicked, this, [this] { Command(KCommand::kTypeChanged); });
   for (QRadioButton* source : {layoutDefault_, localOverride_, anySource_, selectedSources_})
-    connect(source, &QRadioButton::clicked, this, [this] { Command(kSourceChanged); });
+    connect(source, &QRadioButton::clicked, this, [this] { Command(KCommand::kSourceChanged); });
   sourceList_->OnToggled([this] {
     marks_.Mark(sourceList_);
-    Command(kSourceChanged);
+    Command(KCommand::kSourceChanged);
   });
 }
 
@@ -214,15 +214,15 @@ bool TZLayoutObjectDialog::Execute(bool multiple) {
   return exec() == QDialog::Accepted;
 }
 
-void TZLayoutObjectDialog::Command(int command) {
+void TZLayoutObjectDialog::Command(KCommand command) {
   switch (command) {
-    case kStretchToggled:
+    case KCommand::kStretchToggled:
       UpdateStretch();
       break;
-    case kTypeChanged:
+    case KCommand::kTypeChanged:
       UpdateType();
       break;
-    case kSourceChanged:
+    case KCommand::kSourceChanged:
       UpdateSource();
       break;
     default:

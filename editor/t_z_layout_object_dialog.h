@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "base/k_command.h"
 #include "base/k_string.h"
 #include "editor/t_object_edits.h"
 #include "editor/t_properties_context.h"
@@ -24,13 +25,6 @@ class TLayoutObject;
 // to each selected object only what the operator changed.
 class TZLayoutObjectDialog : public QDialog, public TObjectDialog {
  public:
-  // Commands of the enabling rules.
-  enum Command : int {
-    kStretchToggled = 10163,
-    kTypeChanged = 10164,
-    kSourceChanged = 10165,
-    kFontChanged = 10166,
-  };
   // Plays the operator's part in place of exec (tests): gets the prepared
   // dialog, works its controls, and says whether it confirmed.
   using Responder = std::function<bool(TZLayoutObjectDialog& dialog)>;
@@ -48,7 +42,7 @@ class TZLayoutObjectDialog : public QDialog, public TObjectDialog {
   // The Basic page's edits as the controls stand.
   TObjectEdits BasicEdits() const;
   // Runs the enabling rule of `command`; pages add their own.
-  virtual void Command(int command);
+  virtual void Command(KCommand command);
 
   bool Multiple() const { return multiple_; }
   TLayoutObject& Object() const { return object_; }

@@ -171,7 +171,7 @@ void TZLayoutObjectWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void TZLayoutObjectWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || canvas_.Host().IsLocked()) return;
-  canvas_.Command(TZLayoutWindow::kEditObjects);
+  canvas_.Command(CommandId(KCommand::kEditObjects));
 }
 
 void TZLayoutObjectWindow::Follow(const QPoint& at) {

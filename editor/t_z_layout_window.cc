@@ -153,12 +153,13 @@ bool TZLayoutWindow::Dragging() const {
 
 // Commands.
 
-int TZLayoutWindow::Command(int command) {
+int TZLayoutWindow::Command(int number) {
+  const KCommand command = static_cast<KCommand>(number);
   switch (command) {
-    case kMenuUpdate:
+    case KCommand::kMenuUpdate:
       MenuUpdate();
       return 1;
-    case kTick:
+    case KCommand::kTick:
       history_.Tick(layout_, settings_.UndoLevels());
       RefreshPreview();
       return 1;
@@ -168,95 +169,97 @@ int TZLayoutWindow::Command(int command) {
   // A command in the middle of a drag would pull the boxes from under it.
   if (host_.IsLocked() || Dragging()) return 0;
   switch (command) {
-    case kUndo:
-    case kRedo:
-      if (!(command == kUndo ? history_.CanUndo() : history_.CanRedo())) return 0;
-      Undo(command == kRedo);
+    case KCommand::kUndo:
+    case KCommand::kRedo:
+      if (!(command == KCommand::kUndo ? history_.CanUndo() : history_.CanRedo())) return 0;
+      Undo(command == KCommand::kRedo);
       return 1;
-    case kCut:
+    case KCommand::kCut:
       Copy();
       DeleteSelected();
       return 1;
-    case kCopy:
+    case KCommand::kCopy:
       Copy();
       return 1;
-    case kPaste:
+    case KCommand::kPaste:
       Paste();
       return 1;
-    case kSelectAll:
-    case kSelectNone:
-    case kSelectInvert:
+    case KCommand::kSelectAll:
+    case KCommand::kSelectNone:
+    case KCommand::kSelectInvert:
       SelectAll(command);
       return 1;
-    case kNewText:
-    case kNewBitmap:
-    case kNewVideoDisplay:
-      NewObject(command - kNewText);
+    case KCommand::kNewText:
+    case KCommand::kNewBitmap:
+    case KCommand::kNewVideoDisplay:
+      NewObject(number - CommandId(KCommand::kNewText));
       return 1;
-    case kResize:
+    case KCommand::kResize:
       Resize();
       return 1;
-    case kAlignVertical:
-    case kAlignHorizontal:
-      if (command == kAlignVertical) {
+    case KCommand::kAlignVertical:
+    case KCommand::kAlignHorizontal:
+      if (command == KCommand::kAlignVertical) {
         TLayoutEdit::AlignVertical(layout_);
       } else {
         TLayoutEdit::AlignHorizontal(layout_);
       }
       host_.RefreshDisplay(layout_);
       return 1;
-    case kMoveToBack:
+    case KCommand::kMoveToBack:
       TLayoutEdit::MoveSelectedToBack(layout_,
                                       [this](TLayoutObject& object) { Restacked(object, false); });
       host_.RefreshDisplay(layout_);
       return 1;
-    case kMoveToFront:
+    case KCommand::kMoveToFront:
       TLayoutEdit::MoveSelectedToFront(layout_,
                                        [this](TLayoutObject& object) { Restacked(object, true); });
       host_.RefreshDisplay(layout_);
       return 1;
-    case kEditObjects:
+    case KCommand::kEditObjects:
       EditObjects();
       return 1;
-    case kDeleteObjects:
+    case KCommand::kDeleteObjects:
       DeleteSelected();
       return 1;
-    case kLayoutClear:
+    case KCommand::kLayoutClear:
       layout_.ClearValues();
       return 1;
-    case kPreview:
+    case KCommand::kPreview:
       TogglePreview();
       return 1;
-    case kLayoutProperties:
+    case KCommand::kLayoutProperties:
       if (!host_.HasLayoutDialog()) return 0;
       if (host_.ShowLayoutDialog(layout_)) host_.RefreshDisplay(layout_);
       return 1;
     default:
-      return KZWindow::Command(command);
+      return KZWindow::Command(number);
   }
 }
 
 void TZLayoutWindow::MenuUpdate() {
   if (host_.IsLocked()) return;
-  for (int command : {kNewText, kNewBitmap, kNewVideoDisplay, kResize, kLayoutClear, kSelectAll,
-                      kSelectNone, kSelectInvert, kPreview})
-    host_.EnableCommand(command);
-  host_.CheckCommand(kPreview, PreviewShown());
+  for (KCommand command : {KCommand::kNewText, KCommand::kNewBitmap, KCommand::kNewVideoDisplay,
+                           KCommand::kResize, KCommand::kLayoutClear, KCommand::kSelectAll,
+                           KCommand::kSelectNone, KCommand::kSelectInvert, KCommand::kPreview})
+    host_.EnableCommand(CommandId(command));
+  host_.CheckCommand(CommandId(KCommand::kPreview), PreviewShown());
   const size_t selected = TLayoutEdit::Selected(layout_).size();
   if (selected >= 1) {
-    for (int command : {kDeleteObjects, kMoveToBack, kMoveToFront, kCut, kCopy})
-      host_.EnableCommand(command);
+    for (KCommand command : {KCommand::kDeleteObjects, KCommand::kMoveToBack,
+                             KCommand::kMoveToFront, KCommand::kCut, KCommand::kCopy})
+      host_.EnableCommand(CommandId(command));
     // A host without properties dialogs (a bare canvas) leaves it off.
-    if (host_.ObjectDialogs() != nullptr) host_.EnableCommand(kEditObjects);
+    if (host_.ObjectDialogs() != nullptr) host_.EnableCommand(CommandId(KCommand::kEditObjects));
   }
   if (selected >= 2) {
-    host_.EnableCommand(kAlignHorizontal);
-    host_.EnableCommand(kAlignVertical);
+    host_.EnableCommand(CommandId(KCommand::kAlignHorizontal));
+    host_.EnableCommand(CommandId(KCommand::kAlignVertical));
   }
-  if (history_.CanUndo()) host_.EnableCommand(kUndo);
-  if (history_.CanRedo()) host_.EnableCommand(kRedo);
-  if (!clipboard_.IsEmpty()) host_.EnableCommand(kPaste);
-  if (host_.HasLayoutDialog()) host_.EnableCommand(kLayoutProperties);
+  if (history_.CanUndo()) host_.EnableCommand(CommandId(KCommand::kUndo));
+  if (history_.CanRedo()) host_.EnableCommand(CommandId(KCommand::kRedo));
+  if (!clipboard_.IsEmpty()) host_.EnableCommand(CommandId(KCommand::kPaste));
+  if (host_.HasLayoutDialog()) host_.EnableCommand(CommandId(KCommand::kLayoutProperties));
 }
 
 void TZLayoutWindow::Undo(bool redo) {
@@ -351,11 +354,11 @@ void TZLayoutWindow::Restacked(TLayoutObject& object, bool front) {
 
 // Selection.
 
-void TZLayoutWindow::SelectAll(int how) {
+void TZLayoutWindow::SelectAll(KCommand how) {
   for (TLayoutObject* object : AllObjects(layout_)) {
-    if (how == kSelectAll) {
+    if (how == KCommand::kSelectAll) {
       object->SetSelected(true);
-    } else if (how == kSelectNone) {
+    } else if (how == KCommand::kSelectNone) {
       object->SetSelected(false);
     } else {
       object->SetSelected(!object->IsSelected());
@@ -452,11 +455,11 @@ void TZLayoutWindow::keyPressEvent(QKeyEvent* event) {
   const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
   switch (event->key()) {
     case Qt::Key_Delete:
-      Command(kDeleteObjects);
+      Command(CommandId(KCommand::kDeleteObjects));
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      Command(kEditObjects);
+      Command(CommandId(KCommand::kEditObjects));
       break;
     case Qt::Key_Left:
       shift ? Nudge(-1, 0) : SelectNeighbour(TNeighbourFinder::kLeft);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/k_command.h"
 #include "base/k_rect.h"
 #include "editor/t_layout_editor_settings.h"
 #include "editor/t_layout_history.h"
@@ -29,32 +30,6 @@ class TZLayoutObjectWindow;
 // Edit and Layout menus.
 class TZLayoutWindow : public KZWindow, public TObjectEditor {
  public:
-  enum Command : int {
-    kUndo = 10007,
-    kRedo = 10008,
-    kCut = 10009,
-    kCopy = 10010,
-    kPaste = 10011,
-    kClear = 10012,
-    kSelectAll = 10013,
-    kSelectNone = 10014,
-    kSelectInvert = 10015,
-    kMenuUpdate = 10023,
-    kTick = 10024,
-    kNewText = 10150,
-    kNewBitmap = 10151,
-    kNewVideoDisplay = 10152,
-    kResize = 10153,
-    kAlignVertical = 10154,
-    kAlignHorizontal = 10155,
-    kMoveToBack = 10156,
-    kMoveToFront = 10157,
-    kEditObjects = 10158,
-    kDeleteObjects = 10159,
-    kLayoutClear = 10160,
-    kLayoutProperties = 10161,
-    kPreview = 10162,
-  };
   enum Restack : int { kInPlace, kBySetting };
 
   // `settings` is the settings tree (null: the built-in defaults); the
@@ -127,7 +102,7 @@ class TZLayoutWindow : public KZWindow, public TObjectEditor {
   void Resize();
   void EditObjects();
   void DeleteSelected();
-  void SelectAll(int how);
+  void SelectAll(KCommand how);
   // The object just in front of the frontmost selected one (`forward`) or
   // just behind the backmost (the Page Up and Page Down keys).
   void SelectAlongStack(bool forward);

@@ -125,11 +125,11 @@ TZTextObjectDialog::TZTextObjectDialog(TPropertiesContext& context, TTextObject&
   for (QLineEdit* field : {size_, width_, shrinkLimit_, lines_, lineSpace_, text_})
     Marks().Watch(field);
   Marks().Watch(shrink_);
-  connect(font_, &QComboBox::activated, this, [this] { Command(kFontChanged); });
+  connect(font_, &QComboBox::activated, this, [this] { Command(KCommand::kFontChanged); });
 }
 
-void TZTextObjectDialog::Command(int command) {
-  if (command == kFontChanged) {
+void TZTextObjectDialog::Command(KCommand command) {
+  if (command == KCommand::kFontChanged) {
     UpdateFont();
     return;
   }

@@ -14,7 +14,7 @@ class TZTextObjectDialog : public TZLayoutObjectDialog {
   // The Basic page, then, for a text object, the Text page.
   void ApplyTo(TLayoutObject& object) override;
   TTextEdits TextEdits() const;
-  void Command(int command) override;
+  void Command(KCommand command) override;
 
   QComboBox* Font() const { return font_; }
   QComboBox* SizeChoice() const { return sizeList_; }

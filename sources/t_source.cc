@@ -13,6 +13,7 @@
 #include "base/k_buffered_file.h"
 #include "base/k_file_info.h"
 #include "base/k_log.h"
+#include "base/k_stream_menu.h"
 #include "base/k_wait_set.h"
 #include "base/k_x.h"
 #include "config/k_r_group.h"
@@ -24,7 +25,7 @@
 #include "ports/k_port_settings.h"
 #include "ports/k_serial_port_info.h"
 #include "sources/t_script_reader.h"
-#include "sources/t_sources.h"
+#include "sources/t_source_owner.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ KString Utf8(const std::string& text) {
 
 }  // namespace
 
-TSource::TSource(TSources& owner, int index)
+TSource::TSource(TSourceOwner& owner, int index)
     : owner_(owner), lastPacketMs_(owner.NowMs()), index_(index) {}
 
 TSource::~TSource() {
@@ -351,8 +352,12 @@ bool TSource::CheckStale(int64_t nowMs) {
 
 void TSource::Poll(bool debugActive) {
   if (publisher_) publisher_->Process();
-  if (!port_ || !port_->IsOpen()) return;
-  if (auto* mqtt = dynamic_cast<KMqttPort*>(port_.get()); mqtt && mqtt->FieldMode()) {
+  // Characters read before the peer went away are still the feed's: left
+  // waiting they would be lost, and the loop would spin on them.
+  const bool open = port_ && port_->IsOpen();
+  if (!open && heldAt_ >= held_.size()) return;
+  if (auto* mqtt = open ? dynamic_cast<KMqttPort*>(port_.get()) : nullptr;
+      mqtt && mqtt->FieldMode()) {
     PollFieldMessages(*mqtt);
     return;
   }
@@ -371,6 +376,7 @@ void TSource::Poll(bool debugActive) {
       count = static_cast<int>(held_.size() - heldAt_);
       fromHeld = true;
     } else {
+      if (!open) return;
       try {
         count = port_->ReadAvailableChars(block, budget < kBlock ? budget : kBlock);
       } catch (const KX& error) {

@@ -11,19 +11,19 @@
 #include "sources/t_fields_owner.h"
 #include "sources/t_mqtt_publisher.h"
 #include "sources/t_packet_definitions.h"
+#include "sources/t_source_owner.h"
 
 class KRGroup;
 class KWaitSet;
 class KRInt;
 class KMqttPort;
 class KRString;
-class TSources;
 
 // One configured input of timing data: its settings subgroup, its port and
 // the packet definitions of its script. Reads on the main thread only.
 class TSource : public TFieldsOwner, public TDebugEvents {
  public:
-  TSource(TSources& owner, int index);
+  TSource(TSourceOwner& owner, int index);
   ~TSource() override;
 
   // Takes the subgroup's settings, loads the script and opens the port.
@@ -93,7 +93,7 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   bool SerialPortChanged(KRString& node, const KString& value);
   void Unwatch();
 
-  TSources& owner_;
+  TSourceOwner& owner_;
   KRString* name_ = nullptr;
   KRString* scriptSetting_ = nullptr;
   KRInt* charMode_ = nullptr;

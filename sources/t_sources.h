@@ -22,7 +22,7 @@ class TFieldStringProcessor;
 // Made after the serial-port enumeration and the network start-up; destroyed
 // before the settings tree (its sources watch values in it) and before the
 // serial-port list is cleared.
-class TSources {
+class TSources : public TSourceOwner {
  public:
   // Receives a completed packet definition of a source (the layouts).
   class PacketConsumer {
@@ -74,10 +74,8 @@ class TSources {
   // Serial ports were switched off on the command line: a source on one is
   // not a fault worth a log line.
   void SetSerialPortsOff(bool off) { serialPortsOff_ = off; }
-  bool SerialPortsOff() const { return serialPortsOff_; }
   // The clock of packet ages and staleness; the monotonic one by default.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
-  int64_t NowMs() const;
   // Every numeric subgroup of \Sources\ in tree order, configured or not.
   std::vector<SourceState> States() const;
   // Marks feeds stale whose StaleAfter has passed (also done by Poll).
@@ -103,21 +101,22 @@ class TSources {
   TSource* FindBySetting(const KRString* serialPort) const;
 
   TDefinitionIndex& Definitions() { return index_; }
-  KDebugPort* DebugPort() const { return debug_.get(); }
-  bool DebugActive() const { return debugActive_; }
-  const KStreamMenu& PortMenu() const { return menu_; }
-  KRGroup& Root() const { return root_; }
   KRGroup* SourcesGroup() const;
-  const KString& Home() const { return home_; }
-  TFieldStringProcessor& Processor() const { return processor_; }
-  int PacketBufferSize() const { return packetBufferSize_; }
 
-  // Called by the sources.
-  void Deliver(TSource& source, TFields& definition);
-  void StaleChanged(TSource& source, bool stale);
-  void Execute(TSource& source, const KString& line);
-  // Puts every other source subgroup naming COM port `port` on port 0.
-  void TakePort(int port, const KRString* except);
+  // TSourceOwner
+  KRGroup& Root() const override { return root_; }
+  const KString& Home() const override { return home_; }
+  TFieldStringProcessor& Processor() const override { return processor_; }
+  int PacketBufferSize() const override { return packetBufferSize_; }
+  const KStreamMenu& PortMenu() const override { return menu_; }
+  bool SerialPortsOff() const override { return serialPortsOff_; }
+  KDebugPort* DebugPort() const override { return debug_.get(); }
+  bool DebugActive() const override { return debugActive_; }
+  int64_t NowMs() const override;
+  void Deliver(TSource& source, TFields& definition) override;
+  void StaleChanged(TSource& source, bool stale) override;
+  void Execute(TSource& source, const KString& line) override;
+  void TakePort(int port, const KRString* except) override;
 
   // The subgroup name as a source number; false for "Scripts" and the like.
   static bool SubgroupNumber(const KRNode& node, int& number);

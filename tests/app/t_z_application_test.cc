@@ -253,9 +253,9 @@ TEST(TZApplication, UnansweredAlertsGoToTheLogWithTheDefaultButton) {
   bool yes = true;
   bool ok = false;
   run.At(20, [&](TZApplication& a) {
-    yes = a.ShowMessageWindow(KString("Save"), KString("Layout changed.\\nSave it?"), 32 | 64 | 128,
-                              128, 4);
-    ok = a.ShowMessageWindow(KString("Save"), KString("Done"), 16 | 128, 16, 1);
+    yes = a.Alerts().ShowMessageWindow(KString("Save"), KString("Layout changed.\\nSave it?"),
+                                       32 | 64 | 128, 128, 4);
+    ok = a.Alerts().ShowMessageWindow(KString("Save"), KString("Done"), 16 | 128, 16, 1);
   });
   testing::internal::CaptureStderr();
   run.RunAndExitAfter(40);
@@ -409,8 +409,8 @@ TEST(TZApplication, ServicesOutsideTheLoop) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
   // Before the settings tree exists the built-in texts are used.
-  a.ReportError(3099);
-  a.ShowMessage(KString("Hello"));
+  a.Alerts().ReportError(3099);
+  a.Alerts().ShowMessage(KString("Hello"));
   ASSERT_EQ(run.alerts.size(), 2u);
   EXPECT_EQ(run.alerts[0].text.ToUtf8(), "Operation failed (3099).");
   EXPECT_EQ(run.alerts[0].title.ToUtf8(), "Error");
@@ -446,7 +446,7 @@ TEST(TZApplication, ChosenLanguageFileReplacesTheAlertTexts) {
                       "\\Strings\\Alerts\\Error:String,1=Fehler\n"
                       "\\Strings\\Errors\\3000:String,1=Dateifehler\n");
   AppRun run({"--home", home.Home()});
-  run.At(20, [](TZApplication& a) { a.ReportError(3099); });
+  run.At(20, [](TZApplication& a) { a.Alerts().ReportError(3099); });
   run.RunAndExitAfter(40);
   ASSERT_EQ(run.alerts.size(), 1u);
   EXPECT_EQ(run.alerts[0].title.ToUtf8(), "Fehler");

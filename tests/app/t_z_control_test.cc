@@ -137,7 +137,7 @@ TEST_F(ControlTest, MenuBarFollowsTheCatalogueAndTheEnablingRules) {
     for (QAction* menu : control.menuBar()->actions()) titles.push_back(menu->text().toStdString());
     QMenu* fileMenu = control.menuBar()->actions().at(0)->menu();
     for (QAction* entry : fileMenu->actions()) file.push_back(entry->text().toStdString());
-    lockEntry = control.Menus().Find(TZControl::kLock) != nullptr;
+    lockEntry = control.Menus().Find(CommandId(KCommand::kLock)) != nullptr;
     QMenu* windowMenu = control.menuBar()->actions().at(3)->menu();
     for (QAction* entry : windowMenu->actions())
       window.push_back(entry->text().toStdString() + (entry->isChecked() ? " *" : ""));
@@ -188,7 +188,7 @@ TEST_F(ControlTest, ShortcutsActOnlyWhileTheirEntryIsEnabled) {
     control.Menus().DisableAll();
     QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
     afterNew = Titles(a);
-    control.Command(TZControl::kLock);
+    control.Command(CommandId(KCommand::kLock));
     QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
     QTest::keyClick(focus, Qt::Key_2, Qt::AltModifier);
     whileLocked = Titles(a);
@@ -212,13 +212,13 @@ TEST_F(ControlTest, MemorizeIsOfferedOnlyForMemorizedLists) {
   bool memorize = true, closeWindow = false, closeWithout = true, save = true;
   run.At(20, [&](TZApplication& a) {
     a.Control()->UpdateMenus();
-    memorize = a.Control()->Menus().IsEnabled(TZControl::kMemorizeLayouts);
-    closeWindow = a.Control()->Menus().IsEnabled(TZControl::kCloseWindow);
+    memorize = a.Control()->Menus().IsEnabled(CommandId(KCommand::kMemorizeLayouts));
+    closeWindow = a.Control()->Menus().IsEnabled(CommandId(KCommand::kCloseWindow));
     while (!a.Control()->LayoutWindows().empty())
       a.Control()->CloseLayoutWindow(a.Control()->LayoutWindows().back());
     a.Control()->UpdateMenus();
-    closeWithout = a.Control()->Menus().IsEnabled(TZControl::kCloseWindow);
-    save = a.Control()->Menus().IsEnabled(TZControl::kSave);
+    closeWithout = a.Control()->Menus().IsEnabled(CommandId(KCommand::kCloseWindow));
+    save = a.Control()->Menus().IsEnabled(CommandId(KCommand::kSave));
   });
   run.RunAndExitAfter(40);
   EXPECT_FALSE(memorize);
@@ -362,7 +362,7 @@ TEST_F(ControlTest, RestoreOneIsRewrittenOnlyByMemorize) {
     run.At(20, [&](TZApplication& a) {
       a.Control()->CloseLayoutWindow(a.Control()->LayoutWindows().front());
       a.Control()->UpdateMenus();
-      EXPECT_TRUE(a.Control()->Menus().Trigger(TZControl::kMemorizeLayouts));
+      EXPECT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kMemorizeLayouts)));
       a.Control()->NewLayout();  // left open: not recorded at exit
     });
     run.RunAndExitAfter(40);
@@ -387,7 +387,7 @@ TEST_F(ControlTest, RestoreThreeRecordsAtExitEvenWhenTheExitIsCancelled) {
     Object(Window(a, 0), 0)->SetPosition(50, 60);                        // A changes
     a.Control()->NewLayout();                                            // untitled, unchanged
     run.answer = kCancel;
-    firstExitAgreed = a.Control()->Command(TZControl::kExitQuery) != 0;
+    firstExitAgreed = a.Control()->Command(CommandId(KCommand::kExitQuery)) != 0;
     for (const auto& alert : run.alerts)
       prompts.push_back(alert.title.ToUtf8() + "|" + alert.text.ToUtf8());
     KString list;
@@ -455,7 +455,7 @@ TEST_F(ControlTest, OpeningAnOpenFileOnlyActivatesItsWindow) {
       return true;
     });
     a.Control()->UpdateMenus();
-    EXPECT_TRUE(a.Control()->Menus().Trigger(TZControl::kOpen));
+    EXPECT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kOpen)));
     EXPECT_EQ(asked.extension.ToUtf8(), "tln");
     EXPECT_TRUE(asked.name.IsEmpty());
     EXPECT_EQ(a.Control()->ActiveLayoutWindow()->Title().ToUtf8(), "C");
@@ -520,15 +520,15 @@ TEST_F(ControlTest, LockSwallowsKeysRefusesExitAndKeepsSourceCommands) {
   int keysSeen = 0;
   run.At(20, [&](TZApplication& a) {
     TZControl& control = *a.Control();
-    ASSERT_NE(control.Menus().Find(TZControl::kLock), nullptr);
+    ASSERT_NE(control.Menus().Find(CommandId(KCommand::kLock)), nullptr);
     control.UpdateMenus();
-    ASSERT_TRUE(control.Menus().Trigger(TZControl::kLock));
+    ASSERT_TRUE(control.Menus().Trigger(CommandId(KCommand::kLock)));
     ASSERT_EQ(a.LockState(), TUserInterfaceLock::kLocked);
     control.UpdateMenus();
     for (int command : {10001, 10002, -501, 10004, 10005, 10006, 10035, 10138, 10140, 10143})
       if (control.Menus().IsEnabled(command)) enabledWhileLocked.push_back(command);
     // Commands are refused even when they arrive without the menu.
-    EXPECT_EQ(control.Command(TZControl::kNew), 0);
+    EXPECT_EQ(control.Command(CommandId(KCommand::kNew)), 0);
     EXPECT_EQ(Titles(a).size(), 3u);
     // Every window refuses to close, changed or not, without a prompt.
     EXPECT_FALSE(control.CloseLayoutWindow(control.LayoutWindows().at(0)));
@@ -562,7 +562,7 @@ TEST_F(ControlTest, LockSwallowsKeysRefusesExitAndKeepsSourceCommands) {
     unlocked = a.LockState() == TUserInterfaceLock::kUnlocked;
     control.removeEventFilter(&counter);
     control.UpdateMenus();
-    EXPECT_TRUE(control.Menus().IsEnabled(TZControl::kNew));
+    EXPECT_TRUE(control.Menus().IsEnabled(CommandId(KCommand::kNew)));
   });
   run.RunAndExitAfter(60);
   EXPECT_TRUE(refusedWhileLocked);
@@ -584,7 +584,7 @@ TEST_F(ControlTest, CreateProfileCleansTheNameAndCopiesTheStandardProfile) {
       return true;
     });
     a.Control()->UpdateMenus();
-    EXPECT_TRUE(a.Control()->Menus().Trigger(TZControl::kNewProfile));
+    EXPECT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kNewProfile)));
     second = a.Control()->CreateProfile(KString("  Meet: A/B"));  // exists now: a beep
   });
   run.RunAndExitAfter(40);
@@ -601,7 +601,7 @@ TEST_F(ControlTest, AboutNamesTheVersionAndTheRelease) {
   AppRun run({"--home", home.Home()});
   run.At(20, [&](TZApplication& a) {
     a.Control()->UpdateMenus();
-    a.Control()->Menus().Trigger(TZControl::kAbout);
+    a.Control()->Menus().Trigger(CommandId(KCommand::kAbout));
   });
   run.RunAndExitAfter(40);
   ASSERT_EQ(run.alerts.size(), 1u);

@@ -100,8 +100,8 @@ TEST_F(DisplayWindow, CommandsReachTheShownLayout) {
   Recorder third;
   window_->SetLayoutWindowLookup([&](int number) { return number == 3 ? &third : nullptr; });
   window_->Display().SetLayout(&shown, -1);
-  window_->Command(TZDisplayWindow::kTick);
-  window_->Command(TZDisplayWindow::kClear);
+  window_->Command(CommandId(KCommand::kTick));
+  window_->Command(CommandId(KCommand::kLayoutClear));
   EXPECT_EQ(shown.ticks, 1);
   EXPECT_EQ(shown.clears, 1);
   window_->Command(10036);  // window 2 does not exist

@@ -91,10 +91,10 @@ TEST_F(LayoutMdiTest, TheCanvasFillsAWindowSizedFromTheDisplayAtTheTopLeft) {
     // Layout|Preview switches the underlay and remembers it in the settings.
     TZControl& control = *a.Control();
     control.UpdateMenus();
-    EXPECT_FALSE(control.Menus().Find(TZControl::kPreview)->isChecked());
-    ASSERT_TRUE(control.Menus().Trigger(TZControl::kPreview));
+    EXPECT_FALSE(control.Menus().Find(CommandId(KCommand::kPreview))->isChecked());
+    ASSERT_TRUE(control.Menus().Trigger(CommandId(KCommand::kPreview)));
     control.UpdateMenus();
-    EXPECT_TRUE(control.Menus().Find(TZControl::kPreview)->isChecked());
+    EXPECT_TRUE(control.Menus().Find(CommandId(KCommand::kPreview))->isChecked());
     EXPECT_EQ(a.Registry()->LookupInt(KString("\\Layout\\Preview"), 0), 1);
     EXPECT_TRUE(a.Control()->LayoutWindows().at(1)->Canvas().PreviewShown());
     const QImage underlay = window->Canvas().Underlay();
@@ -238,9 +238,9 @@ TEST_F(LayoutMdiTest, CtrlWClosesAnUnchangedWindowAndAsksForAChangedOne) {
     counts.push_back(run.alerts.size());
 
     // Locked: refused without a word, changed or not.
-    control.Command(TZControl::kLock);
-    EXPECT_EQ(first->Command(TZLayoutMDI::kCloseQuery), 0);
-    EXPECT_EQ(second->Command(TZLayoutMDI::kCloseQuery), 0);
+    control.Command(CommandId(KCommand::kLock));
+    EXPECT_EQ(first->Command(CommandId(KCommand::kCloseQuery)), 0);
+    EXPECT_EQ(second->Command(CommandId(KCommand::kCloseQuery)), 0);
     counts.push_back(run.alerts.size());
     QTest::keyClicks(&control, QStringLiteral("go"));
     ASSERT_NE(a.LockState(), TUserInterfaceLock::kLocked);
@@ -265,14 +265,14 @@ TEST_F(LayoutMdiTest, SaveAsCancelledKeepsTheNameAndShowsNoError) {
   run.At(20, [&](TZApplication& a) {
     TZControl& control = *a.Control();
     TZLayoutMDI* window = control.ActiveLayoutWindow();
-    window->Canvas().Command(TZLayoutWindow::kNewText);
+    window->Canvas().Command(CommandId(KCommand::kNewText));
     int asked = 0;
     KZFileDialog::SetResponder([&](const KZFileDialog::Request&, KString&) {
       ++asked;
       return false;
     });
     control.UpdateMenus();
-    EXPECT_TRUE(control.Menus().Trigger(TZControl::kSaveAs));
+    EXPECT_TRUE(control.Menus().Trigger(CommandId(KCommand::kSaveAs)));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(window->Title().ToUtf8(), "B");
     EXPECT_EQ(window->Layout().File().Path().ToUtf8(), home.InHome("B.tln"));
@@ -282,7 +282,7 @@ TEST_F(LayoutMdiTest, SaveAsCancelledKeepsTheNameAndShowsNoError) {
       path = KString(home.InHome("Edited.tln").c_str());
       return true;
     });
-    EXPECT_TRUE(control.Menus().Trigger(TZControl::kSaveAs));
+    EXPECT_TRUE(control.Menus().Trigger(CommandId(KCommand::kSaveAs)));
     EXPECT_EQ(window->Title().ToUtf8(), "Edited");
     EXPECT_FALSE(window->Layout().IsModified());
   });

@@ -206,11 +206,11 @@ TEST(ObjectDialogsInTheProgram, ResultsColumnsTakeAFontAColourAndAFieldAndANewTe
             return dialog.result() == QDialog::Accepted;
           });
           a.Control()->UpdateMenus();
-          EXPECT_TRUE(a.Control()->Menus().Trigger(TZLayoutWindow::kEditObjects));
+          EXPECT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kEditObjects)));
 
           // A new text, bound by picking a field from the list.
           a.Control()->UpdateMenus();
-          EXPECT_TRUE(a.Control()->Menus().Trigger(TZLayoutWindow::kNewText));
+          EXPECT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kNewText)));
           added = static_cast<TTextObject*>(layout.Objects().Last());
           TZLayoutObjectWindow* box = canvas.BoxOf(*added);
           TZLayoutObjectDialog::SetResponder([&](TZLayoutObjectDialog& dialog) {
@@ -231,7 +231,7 @@ TEST(ObjectDialogsInTheProgram, ResultsColumnsTakeAFontAColourAndAFieldAndANewTe
             return false;
           });
           a.Control()->UpdateMenus();
-          EXPECT_TRUE(a.Control()->Menus().Trigger(TZLayoutWindow::kLayoutProperties));
+          EXPECT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kLayoutProperties)));
 
           // The console sends a title and a result.
           EXPECT_TRUE(console.Send(std::string("\x02N00101Final 100m Free") + std::string(15, ' ') +

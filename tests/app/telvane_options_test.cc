@@ -55,7 +55,7 @@ void Repeat(QObject* owner, std::function<bool()> step) {
 // Which modal window a choice of File|Options opened; it is closed at once.
 std::string ChooseOptions(TZControl& control, Qt::KeyboardModifiers modifiers, bool byKey) {
   QMenu* file = control.menuBar()->actions().at(0)->menu();
-  QAction* options = control.Menus().Find(TZControl::kOptions);
+  QAction* options = control.Menus().Find(CommandId(KCommand::kOptions));
   std::string opened = "none";
   Repeat(&control, [&opened] {
     QWidget* modal = QApplication::activeModalWidget();
@@ -169,7 +169,7 @@ TEST(TelvaneOptions, ANewSourceAndAPlacedDisplayAreKeptInTheProfile) {
           }
         }
       });
-      ASSERT_TRUE(a.Control()->Menus().Trigger(TZControl::kOptions));
+      ASSERT_TRUE(a.Control()->Menus().Trigger(CommandId(KCommand::kOptions)));
       target = a.DisplayWindow()->Target();
       onTop = a.DisplayWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       a.RequestExit();

@@ -140,7 +140,7 @@ class CanvasTest : public ::testing::Test {
   }
   // The program's tick, which waits while the pointer is captured.
   void Tick() {
-    if (host_.captured == nullptr) canvas_->Command(TZLayoutWindow::kTick);
+    if (host_.captured == nullptr) canvas_->Command(CommandId(KCommand::kTick));
   }
   TZLayoutObjectWindow* Box(TLayoutObject* object) { return canvas_->BoxOf(*object); }
   // Press at `at` (box pixels), move in `steps` to `delta` away, ticking
@@ -180,7 +180,7 @@ class CanvasTest : public ::testing::Test {
   }
   bool Enabled(int command) {
     host_.enabled.clear();
-    canvas_->Command(TZLayoutWindow::kMenuUpdate);
+    canvas_->Command(CommandId(KCommand::kMenuUpdate));
     return host_.enabled.count(command) != 0;
   }
 
@@ -284,11 +284,11 @@ TEST_F(CanvasTest, TheHandleResizesEverySelectedObjectAndSizesStayAtLeastTen) {
 TEST_F(CanvasTest, AWholeDragIsOneUndoStep) {
   TLayoutObject* object = Add(100, 40);
   Open();
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kUndo));
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kUndo)));
   Drag(object, QPoint(20, 3), QPoint(60, 45), 12);
   EXPECT_EQ(canvas_->History().UndoCount(), 1);
-  ASSERT_TRUE(Enabled(TZLayoutWindow::kUndo));
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kUndo), 1);
+  ASSERT_TRUE(Enabled(CommandId(KCommand::kUndo)));
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kUndo)), 1);
   TLayoutObject* restored = layout_->NextObject(nullptr);
   EXPECT_EQ(restored->Position().x, 100);
   EXPECT_EQ(restored->Position().y, 40);
@@ -297,8 +297,8 @@ TEST_F(CanvasTest, AWholeDragIsOneUndoStep) {
   ASSERT_NE(Box(restored), nullptr);
   EXPECT_EQ(Box(restored)->geometry().topLeft(), QPoint(75, 30));
   Tick();
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kRedo));
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kRedo), 1);
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kRedo)));
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kRedo)), 1);
   EXPECT_NE(layout_->NextObject(nullptr)->Position().x, 100);
 }
 
@@ -306,25 +306,25 @@ TEST_F(CanvasTest, UndoKeepsTheConfiguredNumberOfStepsAndANewChangeEndsRedo) {
   SetInt(u"\\Layout\\UndoLevels", 2);
   Open();
   for (int i = 0; i < 3; ++i) {
-    canvas_->Command(TZLayoutWindow::kNewText + i);
+    canvas_->Command(CommandId(KCommand::kNewText) + i);
     Tick();
   }
   EXPECT_EQ(layout_->ObjectCount(), 3);
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kUndo), 1);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kUndo)), 1);
   Tick();
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kUndo), 1);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kUndo)), 1);
   Tick();
   EXPECT_EQ(layout_->ObjectCount(), 1);
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kUndo));
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kUndo), 0);
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kRedo));
-  canvas_->Command(TZLayoutWindow::kNewBitmap);
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kUndo)));
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kUndo)), 0);
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kRedo)));
+  canvas_->Command(CommandId(KCommand::kNewBitmap));
   Tick();
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kRedo));
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kRedo), 0);
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kRedo)));
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kRedo)), 0);
 
   SetInt(u"\\Layout\\UndoLevels", 0);
-  canvas_->Command(TZLayoutWindow::kNewBitmap);
+  canvas_->Command(CommandId(KCommand::kNewBitmap));
   Tick();
   EXPECT_EQ(canvas_->History().UndoCount(), 1) << "undo is off";
 }
@@ -499,7 +499,7 @@ TEST_F(CanvasTest, DeleteAndEnterKeys) {
   Open();
   a->SetSelected(true);
   c->SetSelected(true);
-  ASSERT_TRUE(Enabled(TZLayoutWindow::kEditObjects));
+  ASSERT_TRUE(Enabled(CommandId(KCommand::kEditObjects)));
   QTest::keyClick(canvas_.get(), Qt::Key_Return);
   // The frontmost selected object's dialog, its values to every selected
   // object, frontmost first.
@@ -524,7 +524,7 @@ TEST_F(CanvasTest, ADoubleClickEditsTheObject) {
   // Without the dialogs the entry stays off and a double click does nothing.
   doubleClick();
   EXPECT_TRUE(factory.log.empty());
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kEditObjects));
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kEditObjects)));
   host_.factory = &factory;
   doubleClick();
   EXPECT_EQ(factory.log, (std::vector<std::string>{"execute one", "apply 1"}));
@@ -538,26 +538,26 @@ TEST_F(CanvasTest, AlignAndZOrderWithThreeSelected) {
   TLayoutObject* e = Add(400, 100, 100, 80);
   Open();
   for (TLayoutObject* object : {a, c, e}) object->SetSelected(true);
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kAlignVertical));
-  canvas_->Command(TZLayoutWindow::kMoveToFront);
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kAlignVertical)));
+  canvas_->Command(CommandId(KCommand::kMoveToFront));
   EXPECT_EQ(Order(), "24135");
   EXPECT_EQ(Stacking(), "24135");
-  canvas_->Command(TZLayoutWindow::kMoveToBack);
+  canvas_->Command(CommandId(KCommand::kMoveToBack));
   EXPECT_EQ(Order(), "13524");
   EXPECT_EQ(Stacking(), "13524");
   // With the restack-in-place bits off the boxes are made anew, in order.
   SetInt(u"\\Layout\\ZOrderChange", 0);
-  canvas_->Command(TZLayoutWindow::kMoveToFront);
+  canvas_->Command(CommandId(KCommand::kMoveToFront));
   EXPECT_EQ(Stacking(), "24135");
   EXPECT_EQ(Box(a)->geometry().topLeft(), QPoint(37, 225));
 
   // c is the first met of the two with the smallest y.
-  canvas_->Command(TZLayoutWindow::kAlignVertical);
+  canvas_->Command(CommandId(KCommand::kAlignVertical));
   EXPECT_EQ(a->Position().x, 200);
   EXPECT_EQ(e->Position().x, 200);
   EXPECT_EQ(Box(e)->x(), 150);
   // a is now leftmost of the three (first met on equal x): its bottom edge.
-  canvas_->Command(TZLayoutWindow::kAlignHorizontal);
+  canvas_->Command(CommandId(KCommand::kAlignHorizontal));
   EXPECT_EQ(c->Rect().bottom, 359);
   EXPECT_EQ(e->Rect().bottom, 359);
   EXPECT_EQ(a->Position().y, 300);
@@ -571,12 +571,12 @@ TEST_F(CanvasTest, CutCopyAndPasteBetweenCanvasesShareOneClipboard) {
   other.NewObject(TLayoutContext::kText);
   other.NewObject(TLayoutContext::kText);
   TZLayoutWindow second(nullptr, other, host_, clipboard_, settings_.get());
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kPaste));
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kPaste)));
   a->SetSelected(true);
-  canvas_->Command(TZLayoutWindow::kCopy);
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kPaste));
+  canvas_->Command(CommandId(KCommand::kCopy));
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kPaste)));
   a->SetPosition(99, 99);
-  EXPECT_EQ(second.Command(TZLayoutWindow::kPaste), 1);
+  EXPECT_EQ(second.Command(CommandId(KCommand::kPaste)), 1);
   ASSERT_EQ(other.ObjectCount(), 3);
   TLayoutObject* pasted = static_cast<TLayoutObject*>(other.Objects().Last());
   EXPECT_EQ(pasted->Id(), 3) << "a new id of the layout it went into";
@@ -585,10 +585,10 @@ TEST_F(CanvasTest, CutCopyAndPasteBetweenCanvasesShareOneClipboard) {
   EXPECT_FALSE(other.NextObject(nullptr)->IsSelected());
   EXPECT_NE(second.BoxOf(*pasted), nullptr);
 
-  canvas_->Command(TZLayoutWindow::kCut);
+  canvas_->Command(CommandId(KCommand::kCut));
   EXPECT_EQ(Order(), "2");
   EXPECT_EQ(clipboard_.Count(), 1);
-  second.Command(TZLayoutWindow::kPaste);
+  second.Command(CommandId(KCommand::kPaste));
   EXPECT_EQ(other.ObjectCount(), 4);
   EXPECT_EQ(static_cast<TLayoutObject*>(other.Objects().Last())->Position().x, 99);
   EXPECT_EQ(Selected(), "");
@@ -625,10 +625,10 @@ TEST_F(CanvasTest, TheResizeDialogRescalesFromTheDesignSizeToTheDisplay) {
         to = KPoint{440, 280};
         return true;
       });
-  canvas_->Command(TZLayoutWindow::kResize);
+  canvas_->Command(CommandId(KCommand::kResize));
   EXPECT_EQ(asked, 0) << "an empty layout has no design size";
   TLayoutObject* object = Add(10, 20, 200, 100);
-  canvas_->Command(TZLayoutWindow::kResize);
+  canvas_->Command(CommandId(KCommand::kResize));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(object->Position().x, 20);
   EXPECT_EQ(object->Size().y, 200);
@@ -636,7 +636,7 @@ TEST_F(CanvasTest, TheResizeDialogRescalesFromTheDesignSizeToTheDisplay) {
     to = KPoint{0, 100};
     return true;
   });
-  canvas_->Command(TZLayoutWindow::kResize);
+  canvas_->Command(CommandId(KCommand::kResize));
   EXPECT_EQ(object->Size().y, 200) << "out of range: nothing happens";
 }
 
@@ -648,15 +648,15 @@ TEST_F(CanvasTest, TheLockRefusesPointerKeysAndCommands) {
   QTest::mouseClick(Box(a), Qt::LeftButton, {}, QPoint(20, 3));
   QTest::keyClick(canvas_.get(), Qt::Key_Right);
   QTest::keyClick(canvas_.get(), Qt::Key_Delete);
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kSelectAll), 0);
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kNewText), 0);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kSelectAll)), 0);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kNewText)), 0);
   EXPECT_EQ(Selected(), "");
   EXPECT_EQ(Order(), "12");
   EXPECT_FALSE(layout_->IsModified());
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kNewText) == false);
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kNewText)) == false);
   EXPECT_TRUE(host_.enabled.empty());
   host_.locked = false;
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kSelectAll), 1);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kSelectAll)), 1);
   EXPECT_EQ(Selected(), "12");
   (void)b;
 }
@@ -664,13 +664,13 @@ TEST_F(CanvasTest, TheLockRefusesPointerKeysAndCommands) {
 TEST_F(CanvasTest, CommandsWaitForTheDragToEnd) {
   TLayoutObject* object = Add(100, 40);
   Open();
-  canvas_->Command(TZLayoutWindow::kNewText);
+  canvas_->Command(CommandId(KCommand::kNewText));
   Tick();
   TZLayoutObjectWindow* box = Box(object);
   QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 3));
   // Undo, delete or paste would pull the box from under the pointer.
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kUndo), 0);
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kDeleteObjects), 0);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kUndo)), 0);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kDeleteObjects)), 0);
   QTest::keyClick(canvas_.get(), Qt::Key_Delete);
   EXPECT_EQ(layout_->ObjectCount(), 2);
   EXPECT_EQ(Box(object), box);
@@ -678,7 +678,7 @@ TEST_F(CanvasTest, CommandsWaitForTheDragToEnd) {
   QTest::mouseMove(box, box->mapFromParent(to));
   QTest::mouseRelease(box, Qt::LeftButton, {}, box->mapFromParent(to));
   EXPECT_EQ(object->Position().x, 116);
-  EXPECT_EQ(canvas_->Command(TZLayoutWindow::kDeleteObjects), 1);
+  EXPECT_EQ(canvas_->Command(CommandId(KCommand::kDeleteObjects)), 1);
   EXPECT_EQ(layout_->ObjectCount(), 1);
 }
 
@@ -686,20 +686,20 @@ TEST_F(CanvasTest, MenuUpdateFollowsTheSelection) {
   TLayoutObject* a = Add(0, 0);
   TLayoutObject* b = Add(300, 0);
   Open();
-  canvas_->Command(TZLayoutWindow::kMenuUpdate);
+  canvas_->Command(CommandId(KCommand::kMenuUpdate));
   const std::set<int> always{10150, 10151, 10152, 10153, 10160, 10013, 10014, 10015, 10162};
   EXPECT_EQ(host_.enabled, always);
   a->SetSelected(true);
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kCut));
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kAlignHorizontal));
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kCut)));
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kAlignHorizontal)));
   std::set<int> one = always;
   one.insert({10159, 10156, 10157, 10009, 10010});
   EXPECT_EQ(host_.enabled, one);
   b->SetSelected(true);
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kAlignHorizontal));
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kAlignVertical));
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kClear));
-  EXPECT_FALSE(Enabled(TZLayoutWindow::kLayoutProperties));
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kAlignHorizontal)));
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kAlignVertical)));
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kClear)));
+  EXPECT_FALSE(Enabled(CommandId(KCommand::kLayoutProperties)));
 }
 
 }  // namespace
@@ -764,12 +764,12 @@ TEST_F(PreviewTest, TheUnderlayIsThePipelinesRenderingAtTheEditorScale) {
   Open();
   const QPoint free(290, 170);  // under no box
   EXPECT_EQ(canvas_->grab().toImage().pixel(free) & 0xFFFFFFu, 0u);
-  EXPECT_FALSE(host_.checked.count(TZLayoutWindow::kPreview));
-  ASSERT_TRUE(Enabled(TZLayoutWindow::kPreview));
-  canvas_->Command(TZLayoutWindow::kPreview);
+  EXPECT_FALSE(host_.checked.count(CommandId(KCommand::kPreview)));
+  ASSERT_TRUE(Enabled(CommandId(KCommand::kPreview)));
+  canvas_->Command(CommandId(KCommand::kPreview));
   EXPECT_EQ(settings_->LookupInt(u"\\Layout\\Preview")->Value(), 1) << "remembered";
-  EXPECT_TRUE(Enabled(TZLayoutWindow::kPreview));
-  EXPECT_TRUE(host_.checked.count(TZLayoutWindow::kPreview));
+  EXPECT_TRUE(Enabled(CommandId(KCommand::kPreview)));
+  EXPECT_TRUE(host_.checked.count(CommandId(KCommand::kPreview)));
 
   const QImage underlay = canvas_->Underlay();
   ASSERT_EQ(underlay.size(), QSize(300, 180));
@@ -791,7 +791,7 @@ TEST_F(PreviewTest, TheUnderlayIsThePipelinesRenderingAtTheEditorScale) {
   EXPECT_NE(Mismatches(changed, *surface), 0);
   EXPECT_EQ(Mismatches(changed, *Pipeline()), 0);
 
-  canvas_->Command(TZLayoutWindow::kPreview);
+  canvas_->Command(CommandId(KCommand::kPreview));
   EXPECT_EQ(settings_->LookupInt(u"\\Layout\\Preview")->Value(), 0);
   EXPECT_EQ(canvas_->grab().toImage().pixel(free) & 0xFFFFFFu, 0u);
 }
@@ -805,7 +805,7 @@ TEST_F(PreviewTest, NewValuesShowInTheUnderlayWithinItsRefreshTime) {
   text_->SetField(KString("Name"));
   text_->SetText(KString("%s"));
   Open();
-  canvas_->Command(TZLayoutWindow::kPreview);
+  canvas_->Command(CommandId(KCommand::kPreview));
   const QImage before = canvas_->Underlay();
   TField field(nullptr);
   field.SetMatch(KString("ANNA").View());

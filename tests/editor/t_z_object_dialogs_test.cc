@@ -233,7 +233,7 @@ TEST_F(ObjectDialogTest, OnlyTheEditedFieldReachesEverySelectedObject) {
     Ok(dialog, dialog.Buttons());
     return dialog.result() == QDialog::Accepted;
   });
-  canvas.Command(TZLayoutWindow::kEditObjects);
+  canvas.Command(CommandId(KCommand::kEditObjects));
   ASSERT_TRUE(asked);
 
   for (int i = 0; i < 3; ++i) {
@@ -259,7 +259,7 @@ TEST_F(ObjectDialogTest, OnlyTheEditedFieldReachesEverySelectedObject) {
     return dialog.result() == QDialog::Accepted;
   });
   layout_->ClearModified();
-  canvas.Command(TZLayoutWindow::kEditObjects);
+  canvas.Command(CommandId(KCommand::kEditObjects));
   for (TTextObject* lane : lanes) {
     EXPECT_EQ(lane->Position().x, 250);
     EXPECT_TRUE(lane->TriggerName().IsEmpty());

@@ -131,7 +131,7 @@ TEST_F(DialogsOnX, AMessageBoxLeavesTheFeedAndTheBoardRunning) {
       duringBox = counter.count;
       boxWasOpen = CloseModal();
     });
-    a.ShowMessage(KString("A message nobody answers for three seconds"));
+    a.Alerts().ShowMessage(KString("A message nobody answers for three seconds"));
     // The pages still in flight, then the end; a deadline keeps a failure
     // from hanging the test.
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -163,7 +163,7 @@ TEST_F(DialogsOnX, SigtermWithADialogOpenEndsTheProgramAndSavesTheProfile) {
     });
     // Only the signal closes it; the safety keeps a failure from hanging.
     QTimer::singleShot(10000, [&] { safetyFired = CloseModal(); });
-    a.ShowMessage(KString("About"));
+    a.Alerts().ShowMessage(KString("About"));
   });
   std::filesystem::remove(home_->InHome("telvane.cfg"));
   EXPECT_EQ(run.app->Run(), 0);

@@ -80,7 +80,7 @@ TEST_F(OptionsOnX, MonitorTwoFillsTheLocationAndMovesTheDisplayThere) {
       QTest::mouseClick(options->Buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     driver->start();
-    a.Control()->Menus().Trigger(TZControl::kOptions);
+    a.Control()->Menus().Trigger(CommandId(KCommand::kOptions));
     target = a.DisplayWindow()->Target();
     a.RequestExit();
   });

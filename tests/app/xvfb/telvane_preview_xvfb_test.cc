@@ -63,7 +63,7 @@ TEST(PreviewOnX, APreviewBehindTheActiveWindowFollowsNewValues) {
   QElapsedTimer waited;
   run.At(20, [&](TZApplication& a) {
     TZControl& control = *a.Control();
-    ASSERT_TRUE(control.Menus().Trigger(TZControl::kPreview));
+    ASSERT_TRUE(control.Menus().Trigger(CommandId(KCommand::kPreview)));
     behind = control.LayoutWindows().at(0);
     ASSERT_NE(control.ActiveLayoutWindow(), behind);
     // Both start at the top left; the one in front moves aside so that the
