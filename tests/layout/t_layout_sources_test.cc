@@ -159,9 +159,7 @@ TEST_F(LayoutTest, AFeedPlaysPacketsIntoItsLayoutAndHandsOnItsCommandLines) {
   play("\x02RAda     \x03");
   EXPECT_TRUE(text->Value().IsEmpty());
   play("Command=Trigger;Na");
-  play(
-      "me=Go\n\x02"
-      "C1:02.34 \x03");
+  play("me=Go\n\x02""C1:02.34 \x03");
   EXPECT_EQ(text->Value(), KString(u"1:02.34 "));
   EXPECT_EQ(commands, std::vector<std::string>{"Command=Trigger;Name=Go"});
   EXPECT_EQ(packets, (std::vector<std::string>{"Result", "Clock"}));
