@@ -48,11 +48,23 @@ function(telvane_executable name)
   telvane_target_options(${name})
 endfunction()
 
-# telvane_test(<name> [OWN_MAIN] SOURCES ... DEPENDS ...): one GoogleTest
-# program per folder, registered with CTest test by test. Every test gets a
-# fresh home. OWN_MAIN: the sources bring main(), e.g. to set up a desktop.
+# telvane_test(<name> [OWN_MAIN] [COST n] SOURCES ... DEPENDS ...): one
+# GoogleTest program per folder, registered with CTest test by test. Every
+# test gets a fresh home. OWN_MAIN: the sources bring main(), e.g. to set up
+# a desktop. COST: a parallel run starts costlier tests first (default 0), so
+# that programs whose tests start processes do not end the run alone.
+# What the tests run with under the sanitizers. Leak checks at exit match
+# their suppressions by library name, so frames are not symbolized: doing so
+# cost every exiting program half a second. Run a failing test's program by
+# hand with ASAN_OPTIONS=symbolize=1 to read its stack with names.
+set(TELVANE_TEST_SANITIZER_ENV
+    "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:symbolize=0;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+
 function(telvane_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "COST" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT DEFINED ARG_COST)
+    set(ARG_COST 0)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -61,5 +73,5 @@ function(telvane_test name)
   target_compile_definitions(${name} PRIVATE TELVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   telvane_target_options(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+                       PROPERTIES ENVIRONMENT "${TELVANE_TEST_SANITIZER_ENV}" COST ${ARG_COST})
 endfunction()

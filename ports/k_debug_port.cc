@@ -34,7 +34,15 @@ bool KDebugPort::SetSpec(const KString& spec) {
   spec_ = spec;
   stream_ = menu_.Make(spec, std::move(stream_));
   Reset();
-  return stream_->SetSpec(spec);
+  const bool opened = stream_->SetSpec(spec);
+  if (const uint16_t chosen = KTCPSocket::ChosenPort(stream_.get(), spec)) {
+    KString line(u"Debug port \"");
+    line.Append(spec);
+    line.Append(u"\" listens on port ");
+    line.AppendInt(chosen);
+    KLog::Log(line, KLog::kMessage);
+  }
+  return opened;
 }
 
 bool KDebugPort::Watch(KRGroup& root) {

@@ -168,19 +168,26 @@ bool ResolveIPAddress(const KString& spec, uint32_t whenEmpty, uint32_t& address
   return true;
 }
 
-bool ReadIPPort(const KString& spec, uint16_t& port, KString& error) {
+bool ReadIPPort(const KString& spec, uint16_t& port, KString& error, bool zeroAllowed) {
   KString token;
   int32_t value = 0;
   if (!Token(spec, 2, token) || !KNumber::ParseWholeInt(token.View(), value)) {
     error = KString(u"the port is missing or not a number");
     return false;
   }
-  if (value < 1 || value > 65535) {
-    error = KString(u"the port is outside 1 to 65535");
+  if (value < (zeroAllowed ? 0 : 1) || value > 65535) {
+    error = KString(zeroAllowed ? u"the port is outside 0 to 65535"
+                                : u"the port is outside 1 to 65535");
     return false;
   }
   port = static_cast<uint16_t>(value);
   return true;
+}
+
+bool ListensOnAnyPort(const KString& spec) {
+  uint16_t port = 1;
+  KString ignored;
+  return PortNumber(spec) == kKindTCPListen && ReadIPPort(spec, port, ignored, true) && port == 0;
 }
 
 bool IsBroadcast(uint32_t address) {

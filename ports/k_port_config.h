@@ -57,9 +57,13 @@ uint16_t IPPort(const KString& spec);
 // address, `whenEmpty` when the token is empty or missing; false (with the
 // reason in `error`) when it names nothing.
 bool ResolveIPAddress(const KString& spec, uint32_t whenEmpty, uint32_t& address, KString& error);
-// Token 2 as a number 1 to 65535; false (with the reason) otherwise, so a
-// typing error never becomes some other port.
-bool ReadIPPort(const KString& spec, uint16_t& port, KString& error);
+// Token 2 as a number 1 to 65535, or 0 as well with `zeroAllowed` (a
+// listener's port of the system's choosing); false (with the reason)
+// otherwise, so a typing error never becomes some other port.
+bool ReadIPPort(const KString& spec, uint16_t& port, KString& error, bool zeroAllowed = false);
+// A TCP listener whose port token is 0: it listens on a port the system
+// chooses, and whoever opens it says in the log which one it got.
+bool ListensOnAnyPort(const KString& spec);
 inline constexpr uint32_t kAddressLoopback = 0x7F000001u;
 // 255.255.255.255 or an address ending in .255: datagrams to it are broadcast.
 bool IsBroadcast(uint32_t address);

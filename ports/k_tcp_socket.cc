@@ -68,6 +68,12 @@ uint16_t KTCPSocket::LocalPort() const {
   return ntohs(local.sin_port);
 }
 
+uint16_t KTCPSocket::ChosenPort(const KStream* stream, const KString& spec) {
+  const auto* tcp = dynamic_cast<const KTCPSocket*>(stream);
+  if (!tcp || !tcp->IsListening() || !KPortConfig::ListensOnAnyPort(spec)) return 0;
+  return tcp->LocalPort();
+}
+
 void KTCPSocket::ApplyOptions(int fd) const {
   SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, keepAlive_ ? 1 : 0);
   if (keepAlive_) {
@@ -93,7 +99,7 @@ bool KTCPSocket::SetSpec(const KString& spec) {
   const uint32_t whenEmpty = kind == KPortConfig::kKindTCPListen && EmptyIsLoopback()
                                  ? KPortConfig::kAddressLoopback
                                  : KPortConfig::kAddressAny;
-  if (!KPortConfig::ReadIPPort(spec, port, error) ||
+  if (!KPortConfig::ReadIPPort(spec, port, error, kind == KPortConfig::kKindTCPListen) ||
       !KPortConfig::ResolveIPAddress(spec, whenEmpty, address, error)) {
     Close();
     LogRefused(spec, error);

@@ -37,7 +37,7 @@ class KTCPSocket : public KSocket {
   bool IsOpen() const override;
   // "-1,address,port" connects (both tokens required); "-2,address,port"
   // listens (an empty or missing address is every local address; the port
-  // is required).
+  // is required, and 0 takes one the system chooses: see LocalPort).
   bool SetSpec(const KString& spec) override;
   void Close() override;
   void AddWaits(KWaitSet& set) const override;
@@ -55,6 +55,9 @@ class KTCPSocket : public KSocket {
   bool IsListening() const { return listenFd_ >= 0; }
   // The port the listener is bound to (useful after listening on port 0).
   uint16_t LocalPort() const;
+  // The port a listener opened with `spec` got when the text asked for 0,
+  // for its owner to log; 0 for any other port or text.
+  static uint16_t ChosenPort(const KStream* stream, const KString& spec);
   uint32_t LocalAddress() const override;
   uint32_t RemoteAddress() const { return remoteAddress_; }
   uint16_t RemotePort() const { return remotePort_; }

@@ -24,6 +24,7 @@
 #include "ports/k_port_config.h"
 #include "ports/k_port_settings.h"
 #include "ports/k_serial_port_info.h"
+#include "ports/k_tcp_socket.h"
 #include "sources/t_script_reader.h"
 #include "sources/t_source_owner.h"
 
@@ -215,8 +216,18 @@ void TSource::SetPort(const KString& spec) {
   }
   const int error = errno;
   ApplyCharMode();
-  // A listener waiting for its console has opened; only a refusal is news.
+  // A listener waiting for its console has opened; only a refusal is news,
+  // and the port the system chose, which nobody could know otherwise.
   if (!opened) ReportPortProblem(error);
+  if (const uint16_t chosen = KTCPSocket::ChosenPort(port_.get(), spec)) {
+    KString line(u"Source ");
+    line.Append(Quoted(SourceName()));
+    line.Append(u": port ");
+    line.Append(Quoted(spec));
+    line.Append(u" listens on port ");
+    line.AppendInt(chosen);
+    KLog::Log(line, KLog::kMessage);
+  }
 }
 
 bool TSource::ReadsOwnMessages(const KString& spec) const {
@@ -285,7 +296,7 @@ void TSource::ReportPortProblem(int saved) {
     uint16_t port = 0;
     KString problem;
     if (!KPortConfig::ResolveIPAddress(spec_, KPortConfig::kAddressAny, address, problem) ||
-        !KPortConfig::ReadIPPort(spec_, port, problem)) {
+        !KPortConfig::ReadIPPort(spec_, port, problem, kind == KPortConfig::kKindTCPListen)) {
       line.Append(u" is malformed: ");
       line.Append(problem);
     } else {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/t_copy_counter.h"
 #include "app/t_z_control.h"
@@ -21,9 +23,12 @@
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
 #include "gui/k_z_message_window.h"
+#include "ports/k_tcp_socket.h"
+#include "sources/t_source.h"
 #include "sources/t_source_command.h"
+#include "sources/t_sources.h"
 #include "test_home.h"
-#include "tests/support/free_port.h"
+#include "tests/support/listen_port.h"
 
 namespace {
 
@@ -303,19 +308,16 @@ double ProcessCpuSeconds() {
 
 TEST(TZApplication, IdleLoopSleepsUntilAPortHasWork) {
   TestHome home;
-  const int listenPort = FreeLoopbackPort();
-  const int debugPort = FreeLoopbackPort();
-  const int absentPort = FreeLoopbackPort();
+  const RefusingPort absent;
   TestHome::WriteFile(home.InHome("Timer.rss"), ";;Results\r\nheader=\\02,length=1\r\n");
   std::string profile = "Registry Version: 1.00\n\\Sources\\:,1=\n";
-  const std::string specs[] = {"-2,127.0.0.1," + std::to_string(listenPort),
-                               "-1,127.0.0.1," + std::to_string(absentPort)};
+  const std::string specs[] = {"-2,127.0.0.1,0", "-1,127.0.0.1," + std::to_string(absent.Port())};
   for (int i = 0; i < 2; ++i) {
     const std::string group = "\\Sources\\" + std::to_string(i + 1) + "\\";
     profile += group + ":,1=\n" + group + "Script:String,1=Timer.rss\n";
     profile += group + "SerialPort:String,1=" + specs[i] + "\n" + group + "CharMode:Int,1,,=0\n";
   }
-  profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1," + std::to_string(debugPort) + "\n";
+  profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1,0\n";
   TestHome::WriteFile(home.InHome("telvane.cfg"), profile);
 
   using Clock = std::chrono::steady_clock;
@@ -323,13 +325,17 @@ TEST(TZApplication, IdleLoopSleepsUntilAPortHasWork) {
   int64_t wakes[2] = {};
   long long ticks[2] = {};
   double cpu[2] = {};
-  int commands = 0;
+  std::vector<std::string> commands;
   Clock::time_point sentAt{};
   Clock::time_point executedAt{};
   int console = -1;
+  QTimer watch;
   run.At(500, [&](TZApplication& a) {
-    a.Control()->SetSourceCommandHook([&](const TSourceCommand&) {
-      if (commands++ == 0) executedAt = Clock::now();
+    a.Control()->SetSourceCommandHook([&](const TSourceCommand& command) {
+      if (commands.empty()) executedAt = Clock::now();
+      KString name;
+      command.Value(u"Name", name);
+      commands.push_back(name.ToUtf8());
     });
     wakes[0] = a.WakeCount();
     ticks[0] = a.Control()->TickCount();
@@ -340,26 +346,43 @@ TEST(TZApplication, IdleLoopSleepsUntilAPortHasWork) {
     ticks[1] = a.Control()->TickCount();
     cpu[1] = ProcessCpuSeconds();
     // A console connects and sends one command line: the loop must wake for it.
+    const auto* listener = dynamic_cast<const KTCPSocket*>(a.Sources()->At(0)->Port());
+    ASSERT_NE(listener, nullptr);
     console = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(listenPort));
+    to.sin_port = htons(listener->LocalPort());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(console, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     const std::string line = "Command=Trigger;Name=Go\n";
     ASSERT_EQ(send(console, line.data(), line.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(line.size()));
     sentAt = Clock::now();
+    // Once it ran, a second line: whatever ran the first twice would have
+    // done so before the second arrives.
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (commands.size() == 1) {
+        const std::string stop = "Command=Trigger;Name=Stop\n";
+        ASSERT_EQ(send(console, stop.data(), stop.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(stop.size()));
+        commands.push_back("sent");
+      } else if (commands.size() > 2) {
+        a.RequestExit();
+      }
+    });
+    watch.start(20);
   });
-  run.RunAndExitAfter(6000);
+  run.RunAndExitAfter(30000);
   if (console >= 0) close(console);
   // Two idle seconds: the absent server's retries (five a second) and
   // little else, where a busy loop made a thousand passes a second.
   EXPECT_LE(wakes[1] - wakes[0], 30);
   EXPECT_LE(ticks[1] - ticks[0], 30);
   EXPECT_LT(cpu[1] - cpu[0], 0.1);
-  ASSERT_EQ(commands, 1);
-  EXPECT_LT(executedAt - sentAt, std::chrono::seconds(3));
+  EXPECT_EQ(commands, (std::vector<std::string>{"Go", "sent", "Stop"}));
+  // A loop that did not wake would run it at the next retry of the absent
+  // server at the latest, so this bound only catches one that never ran it.
+  EXPECT_LT(executedAt - sentAt, std::chrono::seconds(10));
 }
 
 TEST(TZApplication, CaptureSuspendsTicksUnlessAskedToKeepThem) {

@@ -30,11 +30,13 @@
 #include "layout/t_layout.h"
 #include "layout/t_layout_context.h"
 #include "layout/t_text_object.h"
+#include "ports/k_tcp_socket.h"
 #include "sources/t_field_string_processor.h"
 #include "sources/t_fields.h"
+#include "sources/t_source.h"
+#include "sources/t_sources.h"
 #include "test_home.h"
 #include "tests/ports/loopback.h"
-#include "tests/support/free_port.h"
 
 namespace {
 
@@ -616,19 +618,17 @@ TEST_F(ControlTest, AboutNamesTheVersionAndTheRelease) {
 // a second while the main window is shown and never while it is hidden.
 TEST(ControlStatusLine, SourcesTheirStatusAndPacketAgeWhileShownOnly) {
   TestHome home;
-  const int port = FreeLoopbackPort();
   TestHome::WriteFile(home.InHome("Feed.rss"),
                       ";;Result\r\nheader=\\02R,length=2\r\ntrailer=\\03,length=1\r\n"
                       "textfield=Name,length=3\r\n");
   TestHome::WriteFile(home.InHome("telvane.cfg"),
                       "Registry Version: 1.00\n\\Sources\\:=\n\\Sources\\1\\:=\n"
                       "\\Sources\\1\\Name:String=Pool\n\\Sources\\1\\Script:String=Feed.rss\n"
-                      "\\Sources\\1\\SerialPort:String=-2,127.0.0.1," +
-                          std::to_string(port) +
-                          "\n\\Sources\\1\\CharMode:Int=0\n"
-                          "\\Sources\\2\\:=\n\\Sources\\2\\Name:String=Deck\n"
-                          "\\Sources\\2\\Script:String=Missing.rss\n"
-                          "\\Sources\\2\\SerialPort:String=0\n\\Sources\\2\\CharMode:Int=0\n");
+                      "\\Sources\\1\\SerialPort:String=-2,127.0.0.1,0\n"
+                      "\\Sources\\1\\CharMode:Int=0\n"
+                      "\\Sources\\2\\:=\n\\Sources\\2\\Name:String=Deck\n"
+                      "\\Sources\\2\\Script:String=Missing.rss\n"
+                      "\\Sources\\2\\SerialPort:String=0\n\\Sources\\2\\CharMode:Int=0\n");
   AppRun run({"--home", home.Home()});
   std::string waiting;
   std::string fed;
@@ -645,7 +645,9 @@ TEST(ControlStatusLine, SourcesTheirStatusAndPacketAgeWhileShownOnly) {
     control.hide();
     refreshingHidden = control.SourceStatusRefreshing();
     control.show();
-    console = Loopback::Connect(static_cast<uint16_t>(port));
+    const auto* listener = dynamic_cast<const KTCPSocket*>(a.Sources()->At(0)->Port());
+    ASSERT_NE(listener, nullptr);
+    console = Loopback::Connect(listener->LocalPort());
     ASSERT_GE(console, 0);
     sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(Loopback::SendAll(console, "\x02RAda\x03"));

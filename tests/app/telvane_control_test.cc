@@ -28,7 +28,8 @@
 #include "sources/t_source_command.h"
 #include "test_home.h"
 
-#include "tests/support/free_port.h"
+#include "tests/support/listen_port.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -48,13 +49,12 @@ std::string SocketOf(const TestHome& home) {
 
 // Sends a command nobody acts on until the program answers.
 bool WaitForServer(const TestHome& home) {
-  const auto giveUp = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < giveUp) {
-    std::string answer, error;
-    if (KCommandServer::Send(SocketOf(home), "Hello", 500, answer, error)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        std::string answer, error;
+        return KCommandServer::Send(SocketOf(home), "Hello", 500, answer, error);
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(20));
 }
 
 pid_t StartProgram(const TestHome& home) {
@@ -70,23 +70,32 @@ pid_t StartProgram(const TestHome& home) {
 // Waits until the program's log holds every one of `lines` in that order
 // (the log is written line by line as it happens); false at the deadline.
 bool LogShows(const TestHome& home, const std::vector<std::string>& lines) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
-    size_t at = 0;
-    bool all = true;
-    for (const std::string& line : lines) {
-      at = log.find(line, at);
-      if (at == std::string::npos) {
-        all = false;
-        break;
-      }
-      at += line.size();
-    }
-    if (all) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  return WaitUntil(
+      [&] {
+        const std::string log = TestHome::ReadFile(home.InHome("telvane.log"));
+        size_t at = 0;
+        for (const std::string& line : lines) {
+          at = log.find(line, at);
+          if (at == std::string::npos) return false;
+          at += line.size();
+        }
+        return true;
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(20));
+}
+
+// Waits until the program has carried out the external command it took
+// last: only then does it take `marker`, a command it logs as not
+// understood.
+bool CommandDone(const TestHome& home, const std::string& marker) {
+  return WaitUntil(
+             [&] {
+               std::string answer, error;
+               return KCommandServer::Send(SocketOf(home), marker, 500, answer, error) &&
+                      answer == "ACK";
+             },
+             std::chrono::seconds(30), std::chrono::milliseconds(20)) &&
+         LogShows(home, {"External command not understood: " + marker + "\n"});
 }
 
 void StopProgram(pid_t child) {
@@ -139,11 +148,13 @@ TEST(TelvaneControl, TelvaneCliOpensALayoutWhosePathHoldsCommas) {
                       "Registry Version: 1.00\n\\Layout\\RestoreOpen:Int=3\n");
   const pid_t program = StartProgram(home);
   ASSERT_TRUE(WaitForServer(home));
+  // The greeting is taken off the queue before the first open is taken.
+  ASSERT_TRUE(LogShows(home, {"External command not understood: Hello\n"}));
   ASSERT_EQ(RunCli({"open", layout, "--socket", SocketOf(home)}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(CommandDone(home, "FirstOpened"));
   // The same file again only brings its window to the front.
   ASSERT_EQ(RunCli({"open", layout, "--socket", SocketOf(home)}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(CommandDone(home, "SecondOpened"));
   StopProgram(program);
   const std::string text = TestHome::ReadProfileText(home.InHome("telvane.cfg"));
   EXPECT_NE(text.find("\\Layout\\Open\\1:String,1=" + layout + "\n"), std::string::npos) << text;
@@ -152,7 +163,6 @@ TEST(TelvaneControl, TelvaneCliOpensALayoutWhosePathHoldsCommas) {
 
 TEST(TelvaneControl, SendSwitchesTheLayoutsOnDisplay) {
   TestHome home;
-  const int port = FreeLoopbackPort();
   TestHome::WriteFile(home.InHome("Feed.rss"),
                       ";;Result\r\nheader=\\02R,length=2\r\ntrailer=\\03,length=1\r\n"
                       "textfield=Name,length=5\r\n");
@@ -161,12 +171,11 @@ TEST(TelvaneControl, SendSwitchesTheLayoutsOnDisplay) {
   TestHome::WriteFile(home.InHome("telvane.cfg"),
                       "Registry Version: 1.00\n\\Sources\\:=\n\\Sources\\1\\:=\n"
                       "\\Sources\\1\\Name:String=Console\n\\Sources\\1\\Script:String=Feed.rss\n"
-                      "\\Sources\\1\\SerialPort:String=-2,127.0.0.1," +
-                          std::to_string(port) +
-                          "\n\\Sources\\1\\CharMode:Int=0\n"
-                          "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n"
-                          "\\Layout\\Open\\1:String=Start.tln\n"
-                          "\\Layout\\Open\\2:String=Results.tln\n");
+                      "\\Sources\\1\\SerialPort:String=-2,127.0.0.1,0\n"
+                      "\\Sources\\1\\CharMode:Int=0\n"
+                      "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n"
+                      "\\Layout\\Open\\1:String=Start.tln\n"
+                      "\\Layout\\Open\\2:String=Results.tln\n");
   WriteCapture(home.InHome("race.tvcap"), {{0, "Command=LayoutDraw;Name=Results;Delay=0\n"},
                                            {200, "\x02RAnn  \x03"},
                                            {400, "Command=LayoutDraw;Window=1;Delay=0\n"},
@@ -174,6 +183,8 @@ TEST(TelvaneControl, SendSwitchesTheLayoutsOnDisplay) {
                                            // its log line is not held back as a repeat.
                                            {1500, "Command=LayoutDraw;Name=results;Delay=0\n"}});
   const pid_t program = StartProgram(home);
+  const int port = LoggedListenPort(home.InHome("telvane.log"), "Source 'Console'");
+  EXPECT_GT(port, 0) << TestHome::ReadFile(home.InHome("telvane.log"));
   EXPECT_EQ(RunCli({"send", "-1,127.0.0.1," + std::to_string(port), home.InHome("race.tvcap"),
                     "--wait-seconds", "30"}),
             0);

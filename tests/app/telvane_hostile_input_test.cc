@@ -20,7 +20,8 @@
 #include "ports/k_command_server.h"
 #include "test_home.h"
 #include "tests/ports/loopback.h"
-#include "tests/support/free_port.h"
+#include "tests/support/listen_port.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -48,13 +49,9 @@ pid_t Start(const TestHome& home) {
 // Waits for the program to end; -1 when it is still running at the deadline
 // (then it is killed).
 int EndsWithin(pid_t child, std::chrono::seconds limit) {
-  const auto deadline = Clock::now() + limit;
   int status = 0;
-  while (Clock::now() < deadline) {
-    if (waitpid(child, &status, WNOHANG) == child)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, limit))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
   return -1;
@@ -62,12 +59,7 @@ int EndsWithin(pid_t child, std::chrono::seconds limit) {
 
 bool WaitFor(const std::function<bool()>& done,
              std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return WaitUntil(done, limit, std::chrono::milliseconds(20));
 }
 
 std::string Ask(const TestHome& home, const std::string& command) {
@@ -83,7 +75,6 @@ std::string Ask(const TestHome& home, const std::string& command) {
 
 TEST(TelvaneHostileInput, FeedPicturesAndAFifoLayoutLeaveTheProgramAnsweringAndDrawing) {
   TestHome home;
-  const int port = FreeLoopbackPort();
   for (const char* name : {"Chronvale.rss", "Board.tln", "demo-wave.gif"})
     fs::copy_file(kDemo + name, home.InHome(name));
   ASSERT_EQ(mkfifo(home.InHome("trap.gif").c_str(), 0600), 0);
@@ -92,13 +83,14 @@ TEST(TelvaneHostileInput, FeedPicturesAndAFifoLayoutLeaveTheProgramAnsweringAndD
   TestHome::WriteFile(home.InHome("telvane.cfg.tvsave-Ab12Cd"), "half a profile");
   std::string profile = "Registry Version: 1.00\n\\Sources\\:,1=\n\\Sources\\1\\:,1=\n";
   profile += "\\Sources\\1\\Name:String,1=Pool\n\\Sources\\1\\Script:String,1=Chronvale.rss\n";
-  profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port) + "\n";
+  profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1,0\n";
   profile += "\\Sources\\1\\CharMode:Int,1,,=0\n";
   profile +=
       "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n\\Layout\\Open\\1:String=Board.tln\n";
   TestHome::WriteFile(home.InHome("telvane.cfg"), profile);
 
   const pid_t program = Start(home);
+  const int port = LoggedListenPort(home.InHome("telvane.log"), "Source 'Pool'");
   int console = -1;
   ASSERT_TRUE(
       WaitFor([&] { return (console = Loopback::Connect(static_cast<uint16_t>(port))) >= 0; }));

@@ -13,6 +13,7 @@
 
 #include "ports/k_command_server.h"
 #include "test_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -38,14 +39,13 @@ int Wait(pid_t child) {
 // Until the program answers on its command socket: it answers from its main
 // loop only, so start-up is over. An empty command asks nothing of it.
 bool WaitForLoop(const TestHome& home) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < giveUp) {
-    std::string answer;
-    std::string error;
-    if (KCommandServer::Send(home.RuntimeFolder() + "/System", "", 500, answer, error)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        std::string answer;
+        std::string error;
+        return KCommandServer::Send(home.RuntimeFolder() + "/System", "", 500, answer, error);
+      },
+      std::chrono::seconds(30), std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -81,6 +81,7 @@ TEST(TelvaneProgram, KillingDuringTheSaveLeavesAReadableProfile) {
     child = Start(home);
     ASSERT_TRUE(WaitForLoop(home));
     kill(child, SIGTERM);
+    // The moment of the kill is what varies, so this one wait is the test.
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     kill(child, SIGKILL);
     Wait(child);

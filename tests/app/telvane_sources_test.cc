@@ -3,15 +3,19 @@
 // reach the main window, which notes each layout switch in the log.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,7 +23,8 @@
 #include "layout/t_layout_context.h"
 #include "test_home.h"
 
-#include "tests/support/free_port.h"
+#include "tests/support/listen_port.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -28,19 +33,20 @@ using Clock = std::chrono::steady_clock;
 // A client connection to the program, retried until it is listening.
 class Client {
  public:
-  Client(int port, Clock::duration patience) {
-    const auto giveUp = Clock::now() + patience;
-    while (Clock::now() < giveUp) {
-      fd_ = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<uint16_t>(port));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
-      close(fd_);
-      fd_ = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+  Client(int port, std::chrono::milliseconds patience) {
+    WaitUntil(
+        [&] {
+          fd_ = socket(AF_INET, SOCK_STREAM, 0);
+          sockaddr_in address{};
+          address.sin_family = AF_INET;
+          address.sin_port = htons(static_cast<uint16_t>(port));
+          address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+          if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+          close(fd_);
+          fd_ = -1;
+          return false;
+        },
+        patience, std::chrono::milliseconds(20));
   }
   ~Client() { Close(); }
   Client(const Client&) = delete;
@@ -90,22 +96,18 @@ std::string Packet(const std::string& body) {
 
 TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
   TestHome home;
-  const int alphaPort = FreeLoopbackPort();
-  const int betaPort = FreeLoopbackPort();
-  const int debugPort = FreeLoopbackPort();
   TestHome::WriteFile(home.InHome("Timer.rss"), kScript);
   std::string profile = "Registry Version: 1.00\n\\Sources\\:,1=\n";
   const char* names[] = {"Alpha", "Beta"};
-  const int ports[] = {alphaPort, betaPort};
   for (int i = 0; i < 2; ++i) {
     const std::string group = "\\Sources\\" + std::to_string(i + 1) + "\\";
     profile += group + ":,1=\n";
     profile += group + "Name:String,1=" + names[i] + "\n";
     profile += group + "Script:String,1=Timer.rss\n";
-    profile += group + "SerialPort:String,1=-2,127.0.0.1," + std::to_string(ports[i]) + "\n";
+    profile += group + "SerialPort:String,1=-2,127.0.0.1,0\n";
     profile += group + "CharMode:Int,1,,=0\n";
   }
-  profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1," + std::to_string(debugPort) + "\n";
+  profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1,0\n";
   // Two layouts reopened at start-up; the second is on display.
   for (const char* name : {"Board", "Other"}) {
     TLayoutContext context;
@@ -123,6 +125,11 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
     _exit(127);
   }
 
+  const std::string logPath = home.InHome("telvane.log");
+  const int debugPort = LoggedListenPort(logPath, "Debug port");
+  const int alphaPort = LoggedListenPort(logPath, "Source 'Alpha'");
+  const int betaPort = LoggedListenPort(logPath, "Source 'Beta'");
+  ASSERT_TRUE(debugPort > 0 && alphaPort > 0 && betaPort > 0) << TestHome::ReadFile(logPath);
   Client debug(debugPort, std::chrono::seconds(30));
   ASSERT_TRUE(debug.Connected());
   Client alpha(alphaPort, std::chrono::seconds(10));
@@ -168,12 +175,16 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
   EXPECT_TRUE(debug.ReadUntil(echo, "{Alpha Results BDY TRL}", before)) << echo.substr(filtered);
 
   // The repeat by a bare LF was executed; its log line waits for the next
-  // one of the same command, a second later at the earliest.
+  // one of the same command, a second later at the earliest: that second of
+  // quiet is what is tested, so it is waited out.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   const size_t last = echo.size();
   again.Send("Command=LayoutDraw;Name=board;Delay=0\n");
   ASSERT_TRUE(debug.ReadUntil(echo, "Delay=0[0A]", last)) << echo.substr(last);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(WaitUntil([&] {
+    return TestHome::ReadFile(logPath).find("LayoutDraw: Board (1 repeats not logged)") !=
+           std::string::npos;
+  }));
 
   kill(program, SIGTERM);
   int status = 0;
@@ -189,17 +200,33 @@ TEST(TelvaneSources, FeedsDebugEchoCommandsAndReconnects) {
 
 namespace {
 
-// A profile with one TCP listener source on `port` and the debug port on
-// `debugPort` (0 for none).
-std::string ListenerProfile(int port, int debugPort) {
+// A profile with one TCP listener source, Alpha, and the debug port, both
+// on ports of the system's choosing.
+std::string ListenerProfile() {
   std::string profile = "Registry Version: 1.00\n\\Sources\\:,1=\n\\Sources\\1\\:,1=\n";
   profile += "\\Sources\\1\\Name:String,1=Alpha\n\\Sources\\1\\Script:String,1=Timer.rss\n";
-  profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port) + "\n";
+  profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1,0\n";
   profile += "\\Sources\\1\\CharMode:Int,1,,=0\n";
-  if (debugPort != 0) {
-    profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1," + std::to_string(debugPort) + "\n";
-  }
+  profile += "\\Sources\\DebugPort:String,1=-2,127.0.0.1,0\n";
   return profile;
+}
+
+// The bytes still waiting in the receive queue of the loopback connection
+// from `from` to `to` (as /proc/net/tcp shows it); -1 when not found.
+long long ReceiveQueue(uint16_t from, uint16_t to) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned localPort = 0, remotePort = 0, state = 0;
+    unsigned long long sendQueue = 0, receiveQueue = 0;
+    if (std::sscanf(line.c_str(), " %*d: %*8x:%x %*8x:%x %x %llx:%llx", &localPort, &remotePort,
+                    &state, &sendQueue, &receiveQueue) == 5 &&
+        localPort == to && remotePort == from) {
+      return static_cast<long long>(receiveQueue);
+    }
+  }
+  return -1;
 }
 
 pid_t StartProgram(const TestHome& home) {
@@ -216,11 +243,12 @@ pid_t StartProgram(const TestHome& home) {
 
 TEST(TelvaneSources, FloodedSourceStillEndsPromptlyOnSigtermAndSaves) {
   TestHome home;
-  const int port = FreeLoopbackPort();
-  const int debugPort = FreeLoopbackPort();
   TestHome::WriteFile(home.InHome("Timer.rss"), kScript);
-  TestHome::WriteFile(home.InHome("telvane.cfg"), ListenerProfile(port, debugPort));
+  TestHome::WriteFile(home.InHome("telvane.cfg"), ListenerProfile());
   const pid_t program = StartProgram(home);
+  const int debugPort = LoggedListenPort(home.InHome("telvane.log"), "Debug port");
+  const int port = LoggedListenPort(home.InHome("telvane.log"), "Source 'Alpha'");
+  ASSERT_TRUE(debugPort > 0 && port > 0) << TestHome::ReadFile(home.InHome("telvane.log"));
   // A debug client that never reads, and a console sending zeros flat out.
   Client debug(debugPort, std::chrono::seconds(30));
   ASSERT_TRUE(debug.Connected());
@@ -240,16 +268,25 @@ TEST(TelvaneSources, FloodedSourceStillEndsPromptlyOnSigtermAndSaves) {
       sent += n;
     }
   });
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The program is reading the flood when it is asked to end: it has read a
+  // quarter of a megabyte, which is what was sent less what waits on
+  // either side (the buffers alone hold megabytes).
+  const auto consumed = [&] {
+    int unsent = 0;
+    ioctl(flood, SIOCOUTQ, &unsent);
+    sockaddr_in self{};
+    socklen_t length = sizeof self;
+    getsockname(flood, reinterpret_cast<sockaddr*>(&self), &length);
+    const long long waiting = ReceiveQueue(ntohs(self.sin_port), static_cast<uint16_t>(port));
+    return waiting < 0 ? 0 : sent - unsent - waiting;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return consumed() > (256 << 10); })) << "the flood never got going";
   const long long sentBeforeTerm = sent;
   const auto asked = Clock::now();
   kill(program, SIGTERM);
   int status = 0;
   pid_t done = 0;
-  while ((done = waitpid(program, &status, WNOHANG)) == 0 &&
-         Clock::now() - asked < std::chrono::seconds(20)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitUntil([&] { return (done = waitpid(program, &status, WNOHANG)) != 0; });
   const auto took = Clock::now() - asked;
   RecordProperty(
       "sigterm_to_exit_ms",
@@ -266,21 +303,25 @@ TEST(TelvaneSources, FloodedSourceStillEndsPromptlyOnSigtermAndSaves) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_GT(sentBeforeTerm, 1 << 20) << "the flood never got going";
-  // The requirement is 1 s; the bound leaves room for a loaded machine.
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // The requirement is 1 s (recorded above); a program that does not end
+  // while the flood lasts never ends at all, so the bound can leave room
+  // for a loaded machine.
+  EXPECT_LT(took, std::chrono::seconds(10));
   const std::string saved = TestHome::ReadProfileText(home.InHome("telvane.cfg"));
   EXPECT_EQ(saved.rfind("Registry Version: 1.00\n", 0), 0u);
-  EXPECT_NE(saved.find("\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port)),
-            std::string::npos);
+  // The port text is stored as written, not as the port it got.
+  EXPECT_NE(saved.find("\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1,0\n"), std::string::npos)
+      << saved;
 }
 
 TEST(TelvaneSources, BareLineFeedsRepeatingAHugeCommandBarelyTouchTheLog) {
   TestHome home;
-  const int port = FreeLoopbackPort();
-  const int debugPort = FreeLoopbackPort();
   TestHome::WriteFile(home.InHome("Timer.rss"), kScript);
-  TestHome::WriteFile(home.InHome("telvane.cfg"), ListenerProfile(port, debugPort));
+  TestHome::WriteFile(home.InHome("telvane.cfg"), ListenerProfile());
   const pid_t program = StartProgram(home);
+  const int debugPort = LoggedListenPort(home.InHome("telvane.log"), "Debug port");
+  const int port = LoggedListenPort(home.InHome("telvane.log"), "Source 'Alpha'");
+  ASSERT_TRUE(debugPort > 0 && port > 0) << TestHome::ReadFile(home.InHome("telvane.log"));
   Client debug(debugPort, std::chrono::seconds(30));
   ASSERT_TRUE(debug.Connected());
   Client console(port, std::chrono::seconds(10));

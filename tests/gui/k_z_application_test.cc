@@ -138,6 +138,7 @@ TEST_F(Loop, SleepsUntilAWatchedDescriptorIsReadable) {
   app_->watchFd = pipeFds[0];
   app_->idleLimit = 1000000;
   std::thread writer([&] {
+    // The quiet time the loop must sleep through is what is tested.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const char byte = 'x';
     EXPECT_EQ(write(pipeFds[1], &byte, 1), 1);

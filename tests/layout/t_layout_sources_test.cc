@@ -20,7 +20,6 @@
 #include "sources/t_sources.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/ports/loopback.h"
-#include "tests/support/free_port.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -45,8 +44,7 @@ class LayoutSourcesTest : public LayoutTest {
     ASSERT_FALSE(home.Path().empty());
     std::ofstream(home.File("race.rss")) << kScript;
     ASSERT_TRUE(KSocket::StartNetwork());
-    const std::string listen =
-        "\\Sources\\1\\SerialPort:String=-2,127.0.0.1," + std::to_string(FreeLoopbackPort());
+    const std::string listen = "\\Sources\\1\\SerialPort:String=-2,127.0.0.1,0";
     for (const char* line :
          {"\\Sources\\1\\:=", "\\Sources\\1\\Name:String=Pool",
           "\\Sources\\1\\Script:String=race.rss", listen.c_str(), "\\Sources\\1\\CharMode:Int=0"}) {

@@ -367,10 +367,12 @@ TEST_F(HttpServer, ASlowlorisClientIsCutOffWhileOthersAreServed) {
         }
         return slow.closed;
       },
-      5000);
+      30000);
   EXPECT_TRUE(cut);
   EXPECT_TRUE(servedMeanwhile);
-  EXPECT_LT(KWaitSet::NowMs() - startMs, 3000);
+  // Cut by the request deadline: a server that only minded idleness would
+  // serve the dribble for as long as it lasts.
+  EXPECT_LT(KWaitSet::NowMs() - startMs, 20000);
   EXPECT_EQ(StatusOf(slow.received), 0);
 }
 

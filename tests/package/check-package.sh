@@ -100,9 +100,9 @@ for file in "$usr"/share/telvane/demo/*; do
 done
 
 # The user changes files; a new version seeds again and keeps them. The
-# demo's ports move to a free one so nothing else on the machine is hit.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-sed -i "s/,2925[01]\$/,$port/" "$home/demo/telvane.cfg"
+# demo's ports move to ones the system chooses, so nothing else on the
+# machine is hit.
+sed -i "s/,2925[01]\$/,0/" "$home/demo/telvane.cfg"
 printf '\n; mine\n' >>"$home/demo/Chronvale.rss"
 rm "$home/telvane-16.fnt"
 mkdir "$home/telvane-16.fnt"

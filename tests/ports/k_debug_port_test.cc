@@ -15,6 +15,8 @@
 #include "ports/k_serial_port_info.h"
 #include "ports/k_tcp_socket.h"
 #include "pty_pair.h"
+#include "tests/base/captured_log.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -99,11 +101,12 @@ TEST_F(DebugPortTest, DigitTypedOnTheTerminalPicksTheSource) {
   Pass(0, "");
   ASSERT_TRUE(pty_.Send("2"));
   // The key is read at the end of a pass and written back.
-  const auto deadline = Clock::now() + 5s;
-  while (debug_->Filter() != 1 && Clock::now() < deadline) {
-    Pass(0, "");
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil(
+      [&] {
+        Pass(0, "");
+        return debug_->Filter() == 1;
+      },
+      5s, 1ms);
   ASSERT_EQ(debug_->Filter(), 1);
   EXPECT_EQ(pty_.Receive(1, 5s), "2");
   ASSERT_TRUE(debug_->BeginPass());
@@ -116,11 +119,12 @@ TEST_F(DebugPortTest, DigitTypedOnTheTerminalPicksTheSource) {
   EXPECT_EQ(pty_.Receive(100, 500ms), "\r\n000000:b\r\n000001:shown\r\n000001:");
 
   ASSERT_TRUE(pty_.Send("x0"));
-  const auto until = Clock::now() + 5s;
-  while (debug_->Filter() != KDebugPort::kAllSources && Clock::now() < until) {
-    Pass(0, "");
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil(
+      [&] {
+        Pass(0, "");
+        return debug_->Filter() == KDebugPort::kAllSources;
+      },
+      5s, 1ms);
   EXPECT_EQ(debug_->Filter(), KDebugPort::kAllSources);
   EXPECT_EQ(pty_.Receive(2, 5s), "x0");
   Pass(2, "c");
@@ -128,22 +132,29 @@ TEST_F(DebugPortTest, DigitTypedOnTheTerminalPicksTheSource) {
 }
 
 TEST_F(DebugPortTest, NewClientStartsTheCounterAgain) {
-  ASSERT_TRUE(debug_->SetSpec(KString("-2,127.0.0.1," + std::to_string(Loopback::FreePort()))));
+  CapturedLog log;
+  ASSERT_TRUE(debug_->SetSpec(KString(u"-2,127.0.0.1,0")));
   auto* tcp = dynamic_cast<KTCPSocket*>(debug_->Stream());
   ASSERT_NE(tcp, nullptr);
+  // Port 0 is one the system chooses, and the log says which.
+  ASSERT_NE(tcp->LocalPort(), 0);
+  EXPECT_NE(log.Text().find("Debug port \"-2,127.0.0.1,0\" listens on port " +
+                            std::to_string(tcp->LocalPort()) + "\n"),
+            std::string::npos)
+      << log.Text();
   EXPECT_FALSE(debug_->BeginPass());  // no client: inactive, echo does nothing
   debug_->Echo(0, 'z');
   debug_->EndPass();
   EXPECT_EQ(debug_->Counter(), 0);
 
   const auto activeWithin = [&](std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!debug_->BeginPass()) {
-      debug_->EndPass();
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return WaitUntil(
+        [&] {
+          if (debug_->BeginPass()) return true;
+          debug_->EndPass();
+          return false;
+        },
+        limit, 1ms);
   };
   int client = Loopback::Connect(tcp->LocalPort());
   ASSERT_TRUE(activeWithin(5s));
@@ -152,11 +163,13 @@ TEST_F(DebugPortTest, NewClientStartsTheCounterAgain) {
   EXPECT_EQ(Loopback::Receive(client, 12, 5s), "\r\n000000:abc");
   close(client);
   // Gone: the next passes find the port inactive and reset.
-  const auto deadline = Clock::now() + 5s;
-  while (debug_->BeginPass() && Clock::now() < deadline) {
-    debug_->EndPass();
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil(
+      [&] {
+        if (!debug_->BeginPass()) return true;
+        debug_->EndPass();
+        return false;
+      },
+      5s, 1ms);
   debug_->EndPass();
   EXPECT_EQ(debug_->Counter(), 0);
 
@@ -169,12 +182,13 @@ TEST_F(DebugPortTest, NewClientStartsTheCounterAgain) {
   // A second client replacing the first between two passes starts again too.
   const int replacing = Loopback::Connect(tcp->LocalPort());
   const uint32_t generation = tcp->Generation();
-  const auto until = Clock::now() + 5s;
-  while (tcp->Generation() == generation && Clock::now() < until) {
-    debug_->BeginPass();
-    debug_->EndPass();
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil(
+      [&] {
+        debug_->BeginPass();
+        debug_->EndPass();
+        return tcp->Generation() != generation;
+      },
+      5s, 1ms);
   ASSERT_TRUE(activeWithin(5s));
   debug_->Echo(0, 'e');
   debug_->EndPass();

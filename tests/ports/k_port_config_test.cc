@@ -110,6 +110,39 @@ TEST(KPortConfig, NetworkTokens) {
   EXPECT_FALSE(Token(S("a,b"), -1, token));
 }
 
+// What a socket opens on: 1 to 65535, and 0 only where the caller allows
+// a port of the system's choosing (a listener).
+TEST(KPortConfig, StrictPortAndPortZero) {
+  uint16_t port = 7;
+  KString error;
+  EXPECT_TRUE(ReadIPPort(S("-2,127.0.0.1,65535"), port, error));
+  EXPECT_EQ(port, 65535);
+  EXPECT_TRUE(ReadIPPort(S("-1,127.0.0.1,1"), port, error));
+  EXPECT_EQ(port, 1);
+  EXPECT_FALSE(ReadIPPort(S("-2,127.0.0.1,0"), port, error));
+  EXPECT_EQ(error, KString(u"the port is outside 1 to 65535"));
+  EXPECT_TRUE(ReadIPPort(S("-2,127.0.0.1,0"), port, error, true));
+  EXPECT_EQ(port, 0);
+  for (const char* spec : {"-2,127.0.0.1,-1", "-2,127.0.0.1,65536"}) {
+    EXPECT_FALSE(ReadIPPort(S(spec), port, error, true)) << spec;
+    EXPECT_EQ(error, KString(u"the port is outside 0 to 65535")) << spec;
+  }
+  for (const char* spec : {"-2,127.0.0.1,", "-2,127.0.0.1", "-2,127.0.0.1,0x"}) {
+    EXPECT_FALSE(ReadIPPort(S(spec), port, error, true)) << spec;
+    EXPECT_EQ(error, KString(u"the port is missing or not a number")) << spec;
+  }
+
+  EXPECT_TRUE(ListensOnAnyPort(S("-2,127.0.0.1,0")));
+  EXPECT_TRUE(ListensOnAnyPort(S("-2,,0")));
+  EXPECT_TRUE(ListensOnAnyPort(S("-2,0.0.0.0,00")));
+  EXPECT_FALSE(ListensOnAnyPort(S("-2,127.0.0.1,2000")));
+  EXPECT_FALSE(ListensOnAnyPort(S("-2,127.0.0.1,65536")));  // 0 modulo 65536, but no port
+  EXPECT_FALSE(ListensOnAnyPort(S("-2,127.0.0.1,")));
+  EXPECT_FALSE(ListensOnAnyPort(S("-1,127.0.0.1,0")));
+  EXPECT_FALSE(ListensOnAnyPort(S("-3,127.0.0.1,0")));
+  EXPECT_FALSE(ListensOnAnyPort(S("0")));
+}
+
 TEST(KPortConfig, FormatterWritesWhatTheReadersRead) {
   EXPECT_EQ(FormatSerial(1, 9600, kDataBits8, kParityNone, kStopBits1), KString(u"1,9600,8,N,1.0"));
   EXPECT_EQ(FormatSerial(0, 9600, kDataBits8, kParityNone, kStopBits1), KString(u"0,9600,8,N,1.0"));

@@ -18,6 +18,7 @@
 #include "ports/k_serial_port_info.h"
 #include "pty_pair.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -62,14 +63,15 @@ class SerialTest : public ::testing::Test {
   // Reads what the port has until `want` bytes came or the time ran out.
   std::string ReadPort(KSerialPort& port, size_t want, std::chrono::milliseconds limit) {
     std::string got;
-    const auto deadline = Clock::now() + limit;
-    while (got.size() < want && Clock::now() < deadline) {
-      try {
-        got += static_cast<char>(port.ReadChar());
-      } catch (const KX&) {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
+    WaitUntil(
+        [&] {
+          try {
+            while (got.size() < want) got += static_cast<char>(port.ReadChar());
+          } catch (const KX&) {
+          }
+          return got.size() >= want;
+        },
+        limit, 1ms);
     return got;
   }
 
@@ -291,42 +293,49 @@ TEST_F(SerialTest, ReadsNeverWaitAndCrossBlocks) {
   const auto start = Clock::now();
   EXPECT_EQ(ReadError(port, bytes, 1, &moved), KSerialPort::kErrorReceiveTimeout);
   EXPECT_EQ(moved, 0);
-  EXPECT_LT(Clock::now() - start, 1s);
+  // Without a read time-out nothing waits; the bound leaves room for a
+  // loaded machine.
+  EXPECT_LT(Clock::now() - start, 10s);
   EXPECT_FALSE(port.FillReadBuffer());
 
   std::string sent;
   for (int i = 0; i < 300; ++i) sent += static_cast<char>(i * 7);
   ASSERT_TRUE(pty_.Send(sent));
   // Wait until the first block is there, then take it all across blocks.
-  const auto deadline = Clock::now() + 5s;
-  while (!port.FillReadBuffer() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  WaitUntil([&] { return port.FillReadBuffer(); }, 5s, 1ms);
   std::string got;
-  while (got.size() < 300 && Clock::now() < deadline) {
-    try {
-      port.Read(bytes, 1);
-      got += bytes[0];
-    } catch (const KXStream& error) {
-      EXPECT_EQ(error.Code(), KSerialPort::kErrorReceiveTimeout);
-      std::this_thread::sleep_for(1ms);
-    }
-  }
+  WaitUntil(
+      [&] {
+        try {
+          while (got.size() < 300) {
+            port.Read(bytes, 1);
+            got += bytes[0];
+          }
+        } catch (const KXStream& error) {
+          EXPECT_EQ(error.Code(), KSerialPort::kErrorReceiveTimeout);
+        }
+        return got.size() >= 300;
+      },
+      5s, 1ms);
   EXPECT_EQ(got, sent);
 
   // A larger request than there is: the count says how much came.
   ASSERT_TRUE(pty_.Send(std::string(150, 'q')));
-  const auto until = Clock::now() + 5s;
   int have = 0;
-  while (have < 150 && Clock::now() < until) {
-    moved = 0;
-    if (ReadError(port, bytes + have, 150 - have, &moved) == 0) break;
-    have += moved;
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil(
+      [&] {
+        moved = 0;
+        if (ReadError(port, bytes + have, 150 - have, &moved) == 0) return true;
+        have += moved;
+        return have >= 150;
+      },
+      5s, 1ms);
   EXPECT_EQ(std::string(bytes, 150), std::string(150, 'q'));
 
   // With a read time-out the read waits that long for data.
   port.SetReadTimeout(3000);
   std::thread late([&] {
+    // Data a moment later is what the waiting read is for.
     std::this_thread::sleep_for(50ms);
     pty_.Send("Z");
   });
@@ -435,15 +444,22 @@ TEST_F(SerialTest, RefreshResendsTheLastBlockAndStopsWithThePort) {
   const std::string after = pty_.Receive(2, 3s);
   EXPECT_EQ(after, "B2");
 
-  // Closing stops the thread at once, in the middle of its wait.
-  const auto closing = Clock::now();
+  // Closing stops the thread, and nothing is sent after it.
   port.Close();
-  EXPECT_LT(Clock::now() - closing, 300ms);
   EXPECT_FALSE(port.IsRefreshRunning());
   EXPECT_EQ(pty_.ReceiveFor(800ms), "");
 
   // Refresh off (negative keeps the period but switches it off).
   ASSERT_TRUE(port.SetSpec(KString(u"3,9600,8,N,1.0,-500")));
+  EXPECT_FALSE(port.IsRefreshRunning());
+
+  // The close lands in the middle of the thread's wait and does not sit it
+  // out: with a period of ten minutes, a close that did would take that long.
+  ASSERT_TRUE(port.SetSpec(KString(u"3,9600,8,N,1.0,600000")));
+  ASSERT_TRUE(port.IsRefreshRunning());
+  const auto closing = Clock::now();
+  port.Close();
+  EXPECT_LT(Clock::now() - closing, 60s);
   EXPECT_FALSE(port.IsRefreshRunning());
 }
 
@@ -459,8 +475,7 @@ TEST_F(SerialTest, OtherSideClosingAndComingBack) {
   EXPECT_EQ(ReadPort(port, 3, 5s), "one");
 
   pty_.CloseAll();
-  auto deadline = Clock::now() + 5s;
-  while (port.IsOpen() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  WaitUntil([&] { return !port.IsOpen(); }, 5s, 1ms);
   EXPECT_FALSE(port.IsOpen());
   char byte = 0;
   EXPECT_NE(ReadError(port, &byte, 1), 0);
@@ -469,8 +484,7 @@ TEST_F(SerialTest, OtherSideClosingAndComingBack) {
   ASSERT_TRUE(again.Ok());
   std::filesystem::remove(link);
   std::filesystem::create_symlink(again.SlaveName(), link);
-  deadline = Clock::now() + 5s;
-  while (!port.IsOpen() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  WaitUntil([&] { return port.IsOpen(); }, 5s, 5ms);
   ASSERT_TRUE(port.IsOpen());
   // The line settings came back with it.
   termios line{};

@@ -49,8 +49,9 @@ class SocketAddressTest : public ::testing::Test {
     log_.Open(KString(home_.File("telvane.log").c_str()));
     return text;
   }
-  static std::string Port() { return std::to_string(Loopback::FreePort()); }
+  std::string Port() const { return udp_.Text(); }
 
+  Loopback::ReservedUdpPort udp_;
   TempHome home_;
   KLog log_;
   KStreamMenu sources_;
@@ -59,21 +60,21 @@ class SocketAddressTest : public ::testing::Test {
 };
 
 TEST_F(SocketAddressTest, ListenersBindWhatThePortTextNames) {
-  auto port = Open(sources_, "-2,127.0.0.1," + Port());
+  auto port = Open(sources_, "-2,127.0.0.1,0");
   ASSERT_TRUE(opened_);
   EXPECT_EQ(Bound(*port), kLoopback);
-  port = Open(sources_, "-2,localhost," + Port());
+  port = Open(sources_, "-2,localhost,0");
   ASSERT_TRUE(opened_);
   EXPECT_EQ(Bound(*port), kLoopback);
   // A source listener with no address is on every address, as ever...
-  port = Open(sources_, "-2,," + Port());
+  port = Open(sources_, "-2,,0");
   ASSERT_TRUE(opened_);
   EXPECT_EQ(Bound(*port), 0u);
   // ...the debug port stays on this machine unless told otherwise.
-  port = Open(debug_, "-2,," + Port());
+  port = Open(debug_, "-2,,0");
   ASSERT_TRUE(opened_);
   EXPECT_EQ(Bound(*port), kLoopback);
-  port = Open(debug_, "-2,0.0.0.0," + Port());
+  port = Open(debug_, "-2,0.0.0.0,0");
   ASSERT_TRUE(opened_);
   EXPECT_EQ(Bound(*port), 0u);
 }
@@ -104,17 +105,24 @@ TEST_F(SocketAddressTest, UdpBindsItsAddressAndBroadcastsOnlyWhenTold) {
 
 TEST_F(SocketAddressTest, BadPortsAndHostsAreRefusedWithAReason) {
   for (const std::string& spec :
-       {std::string("-2,127.0.0.1,0"), std::string("-2,127.0.0.1,65536"),
-        std::string("-2,127.0.0.1,-1"), std::string("-2,127.0.0.1,20x"),
-        std::string("-2,127.0.0.1,2147483648"), std::string("-3,127.0.0.1,70000"),
-        std::string("-1,127.0.0.1,"), std::string("-1,no-such-host.invalid,5000"),
-        std::string("-3,no-such-host.invalid,5000")}) {
+       {std::string("-1,127.0.0.1,0"), std::string("-3,127.0.0.1,0"),
+        std::string("-2,127.0.0.1,65536"), std::string("-2,127.0.0.1,-1"),
+        std::string("-2,127.0.0.1,20x"), std::string("-2,127.0.0.1,2147483648"),
+        std::string("-3,127.0.0.1,70000"), std::string("-1,127.0.0.1,"),
+        std::string("-1,no-such-host.invalid,5000"), std::string("-3,no-such-host.invalid,5000")}) {
     auto port = Open(sources_, spec);
     EXPECT_FALSE(opened_) << spec;
     EXPECT_FALSE(port->IsOpen()) << spec;
   }
   const std::string log = Log();
-  EXPECT_NE(log.find("Port \"-2,127.0.0.1,0\" not opened: the port is outside 1 to 65535"),
+  // Port 0 is for listeners only: a client or a datagram port needs a real one.
+  EXPECT_NE(log.find("Port \"-1,127.0.0.1,0\" not opened: the port is outside 1 to 65535"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Port \"-3,127.0.0.1,0\" not opened: the port is outside 1 to 65535"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Port \"-2,127.0.0.1,65536\" not opened: the port is outside 0 to 65535"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Port \"-2,127.0.0.1,20x\" not opened: the port is missing or not a number"),

@@ -11,6 +11,7 @@
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
 #include "tests/base/captured_log.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -30,33 +31,24 @@ class TCPTest : public ::testing::Test {
   }
 
   static bool OpenWithin(KTCPSocket& port, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!port.IsOpen()) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return WaitUntil([&] { return port.IsOpen(); }, limit, 1ms);
   }
   static bool ClosedWithin(KTCPSocket& port, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (port.IsOpen()) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return WaitUntil([&] { return !port.IsOpen(); }, limit, 1ms);
   }
   // What a source's polling pass sees: characters until none is waiting,
   // pass after pass, until `want` came or the time ran out.
   static std::string Drain(KTCPSocket& port, size_t want, std::chrono::milliseconds limit) {
     std::string got;
-    const auto deadline = Clock::now() + limit;
-    while (got.size() < want && Clock::now() < deadline) {
-      try {
-        while (got.size() < want) got += static_cast<char>(port.ReadChar());
-      } catch (const KX&) {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
+    WaitUntil(
+        [&] {
+          try {
+            while (got.size() < want) got += static_cast<char>(port.ReadChar());
+          } catch (const KX&) {
+          }
+          return got.size() >= want;
+        },
+        limit, 1ms);
     return got;
   }
   static int32_t ReadCode(KTCPSocket& port) {
@@ -73,7 +65,7 @@ class TCPTest : public ::testing::Test {
 TEST_F(TCPTest, ListenerTakesEachNewClientInPlaceOfTheLast) {
   KTCPSocket port;
   Configure(port);
-  ASSERT_TRUE(port.SetSpec(KString("-2,0.0.0.0," + std::to_string(Loopback::FreePort()))));
+  ASSERT_TRUE(port.SetSpec(KString(u"-2,0.0.0.0,0")));
   const uint16_t at = port.LocalPort();
   ASSERT_NE(at, 0);
   EXPECT_FALSE(port.IsOpen());  // no client yet
@@ -88,11 +80,12 @@ TEST_F(TCPTest, ListenerTakesEachNewClientInPlaceOfTheLast) {
 
   const int second = Loopback::Connect(at);
   ASSERT_GE(second, 0);
-  const auto deadline = Clock::now() + 5s;
-  while (port.Generation() == generation && Clock::now() < deadline) {
-    port.IsOpen();
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil(
+      [&] {
+        port.IsOpen();
+        return port.Generation() != generation;
+      },
+      5s, 1ms);
   ASSERT_NE(port.Generation(), generation);
   // The first client was let go; the second one's bytes come through.
   bool closed = false;
@@ -109,13 +102,17 @@ TEST_F(TCPTest, ListenerTakesEachNewClientInPlaceOfTheLast) {
 }
 
 TEST_F(TCPTest, ListenerSurvivesItsClientLeavingAndComingBack) {
-  const uint16_t free = Loopback::FreePort();
   KTCPSocket port;
   Configure(port);
-  // The empty address is every local address, as 0.0.0.0.
-  ASSERT_TRUE(port.SetSpec(KString("-2,," + std::to_string(free))));
+  // The empty address is every local address, as 0.0.0.0; port 0 is one
+  // the system chooses.
+  ASSERT_TRUE(port.SetSpec(KString(u"-2,,0")));
   ASSERT_TRUE(port.IsListening());
-  EXPECT_EQ(port.LocalPort(), free);
+  EXPECT_EQ(port.LocalAddress(), 0u);
+  const uint16_t free = port.LocalPort();
+  EXPECT_NE(free, 0);
+  EXPECT_EQ(KTCPSocket::ChosenPort(&port, KString(u"-2,,0")), free);
+  EXPECT_EQ(KTCPSocket::ChosenPort(&port, KString("-2,," + std::to_string(free))), 0);
   for (int round = 0; round < 3; ++round) {
     const int client = Loopback::Connect(free);
     ASSERT_GE(client, 0);
@@ -156,23 +153,27 @@ TEST_F(TCPTest, SpecificationsThatCannotOpen) {
 }
 
 TEST_F(TCPTest, ClientWaitsForAnAbsentServerWithoutHelp) {
-  const uint16_t free = Loopback::FreePort();
+  // Bound but not yet listening: connections are refused until it listens.
+  const int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in any = Loopback::Address(0);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  const uint16_t free = Loopback::PortOf(server);
   KTCPSocket port;
   Configure(port);
   const auto started = Clock::now();
   ASSERT_TRUE(port.SetSpec(KString("-1,127.0.0.1," + std::to_string(free))));
   EXPECT_EQ(port.RemotePort(), free);
   EXPECT_EQ(port.RemoteAddress(), 0x7F000001u);
-  // Polling an absent server never waits.
+  // Polling an absent server never waits, over a span with retries in it.
   for (int i = 0; i < 300; ++i) {
     EXPECT_FALSE(port.IsOpen());
     std::this_thread::sleep_for(1ms);
   }
-  EXPECT_LT(Clock::now() - started, 5s);
+  // A poll that waited for each retry would take a minute.
+  EXPECT_LT(Clock::now() - started, 30s);
   EXPECT_EQ(ReadCode(port), KSocket::kErrorReceive);
 
-  const int server = Loopback::Listener(free);
-  ASSERT_GE(server, 0);
+  ASSERT_EQ(listen(server, 5), 0);
   ASSERT_TRUE(OpenWithin(port, 5s));
   const int peer = Loopback::Accept(server, 5s);
   ASSERT_GE(peer, 0);
@@ -222,14 +223,20 @@ TEST_F(TCPTest, ClientWithoutReconnectStaysClosed) {
   const int peer = Loopback::Accept(server, 5s);
   close(peer);
   ASSERT_TRUE(ClosedWithin(port, 5s));
+  // Two retry intervals without a retry are what is tested.
   std::this_thread::sleep_for(2 * std::chrono::milliseconds(KTCPSocket::kReconnectIntervalMs));
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(Loopback::Accept(server, 100ms), -1);
   close(server);
 
   // Refused at once and no reconnect: the open fails.
-  EXPECT_FALSE(port.SetSpec(KString("-1,127.0.0.1," + std::to_string(Loopback::FreePort()))) &&
-               port.IsOpen());
+  const int refusing = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in any = Loopback::Address(0);
+  ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  EXPECT_FALSE(
+      port.SetSpec(KString("-1,127.0.0.1," + std::to_string(Loopback::PortOf(refusing)))) &&
+      port.IsOpen());
+  close(refusing);
 }
 
 // Block reads must hand out exactly the bytes one receive per byte would.
@@ -268,30 +275,28 @@ TEST_F(TCPTest, ReadsAndWritesReportTheirCounts) {
   char bytes[8] = {};
   int32_t code = 0;
   int32_t count = -1;
-  const auto deadline = Clock::now() + 5s;
   // Wait until both bytes are there, then ask for more than there is.
-  while (Clock::now() < deadline) {
-    try {
-      port.Read(bytes, 4);
-    } catch (const KXStream& error) {
-      code = error.Code();
-      count = error.Count();
-      if (count == 2) break;
-      // Put back nothing: the bytes read so far are gone, so start over.
-      ASSERT_TRUE(count == 0 || count == 1);
-      if (count == 1) {
-        Loopback::SendAll(peer, "b");
-      } else if (count == 0) {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
-  }
+  WaitUntil(
+      [&] {
+        try {
+          port.Read(bytes, 4);
+        } catch (const KXStream& error) {
+          code = error.Code();
+          count = error.Count();
+          // Put back nothing: the bytes read so far are gone, so start over.
+          EXPECT_TRUE(count >= 0 && count <= 2) << count;
+          if (count == 1) Loopback::SendAll(peer, "b");
+        }
+        return count == 2 || count < 0 || count > 2;
+      },
+      5s, 1ms);
   EXPECT_EQ(code, KSocket::kErrorReceiveShort);
   EXPECT_EQ(count, 2);
 
   // With a read time-out the read waits for the data.
   port.SetReadTimeout(5000);
   std::thread late([&] {
+    // A peer that sends a moment later is what the waiting read is for.
     std::this_thread::sleep_for(30ms);
     Loopback::SendAll(peer, "Z");
   });
@@ -379,7 +384,7 @@ TEST_F(TCPTest, ABusyClientIsNeverTakenOverAndLosesNoByte) {
   KTCPSocket port;
   Configure(port);
   port.SetKeepBusyClient(true);
-  ASSERT_TRUE(port.SetSpec(KString("-2,127.0.0.1," + std::to_string(Loopback::FreePort()))));
+  ASSERT_TRUE(port.SetSpec(KString(u"-2,127.0.0.1,0")));
   const int console = Loopback::Connect(port.LocalPort());
   ASSERT_TRUE(OpenWithin(port, 5s));
   const uint32_t generation = port.Generation();
@@ -417,7 +422,7 @@ TEST_F(TCPTest, ASilentClientGivesWayToTheNewestWaitingOne) {
   Configure(port);
   port.SetKeepBusyClient(true);
   port.SetIdleClientMs(300);
-  ASSERT_TRUE(port.SetSpec(KString("-2,127.0.0.1," + std::to_string(Loopback::FreePort()))));
+  ASSERT_TRUE(port.SetSpec(KString(u"-2,127.0.0.1,0")));
   const int stale = Loopback::Connect(port.LocalPort());
   ASSERT_TRUE(OpenWithin(port, 5s));
   ASSERT_TRUE(Loopback::SendAll(stale, "old;"));

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ports/k_periodic_task.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ class CountingThread : public KThread {
 
 template <typename Predicate>
 bool WaitFor(Predicate done, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return WaitUntil(done, limit, std::chrono::milliseconds(1));
 }
 
 TEST(KThread, StateMachineStartResumePauseStop) {
@@ -95,35 +91,42 @@ TEST(KPeriodicTask, TicksOncePerPeriodAndStopsAtOnce) {
     last = now;
   });
   EXPECT_EQ(task.PeriodMs(), -1);
-  ASSERT_EQ(task.Start(1000, KThread::kPriorityAboveNormal, 64 * 1024), KThread::kPaused);
-  EXPECT_EQ(task.PeriodMs(), 1000);
+  ASSERT_EQ(task.Start(250, KThread::kPriorityAboveNormal, 64 * 1024), KThread::kPaused);
+  EXPECT_EQ(task.PeriodMs(), 250);
   const auto started = Clock::now();
   ASSERT_TRUE(task.Resume());
   ASSERT_TRUE(WaitFor([&] { return ticks.load() >= 3; }, std::chrono::seconds(30)));
   const auto elapsed = Clock::now() - started;
-  // Three ticks of 1000 ms: never early; late only by scheduling.
-  EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
-  EXPECT_GE(last.load() - first.load(), 1900);
-
-  // The stop lands in the middle of a 1000 ms wait and must not sit it out.
+  // Three ticks of 250 ms: never early; late only by scheduling.
+  EXPECT_GE(elapsed, std::chrono::milliseconds(650));
+  EXPECT_GE(last.load() - first.load(), 400);
   const int before = ticks.load();
-  const auto stopAt = Clock::now();
   task.Stop();
-  EXPECT_LT(Clock::now() - stopAt, std::chrono::milliseconds(500));
   EXPECT_LE(ticks.load(), before + 1);
   EXPECT_EQ(task.State(), KThread::kStopped);
+
+  // The stop lands in the middle of a ten-minute wait and must not sit it out.
+  KPeriodicTask slow([&](int64_t) { ++ticks; });
+  ASSERT_EQ(slow.Start(600000, KThread::kPriorityAboveNormal, 64 * 1024), KThread::kPaused);
+  ASSERT_TRUE(slow.Resume());
+  const auto stopAt = Clock::now();
+  slow.Stop();
+  EXPECT_LT(Clock::now() - stopAt, std::chrono::seconds(60));
+  EXPECT_EQ(slow.State(), KThread::kStopped);
 }
 
 TEST(KPeriodicTask, PauseHoldsTheTicksAndResumeRestartsThem) {
   std::atomic<int> ticks{0};
   KPeriodicTask task([&](int64_t) { ++ticks; });
   ASSERT_EQ(task.Start(5, KThread::kPriorityNormal, 0), KThread::kPaused);
+  // Several periods without a tick are what is tested.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(ticks.load(), 0);  // created paused
   ASSERT_TRUE(task.Resume());
   ASSERT_TRUE(WaitFor([&] { return ticks.load() >= 2; }, std::chrono::seconds(10)));
   ASSERT_TRUE(task.Pause(true));
   const int held = ticks.load();
+  // As above: several periods without a tick.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(ticks.load(), held);
   ASSERT_TRUE(task.Resume());

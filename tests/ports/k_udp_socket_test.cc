@@ -11,6 +11,7 @@
 #include "loopback.h"
 #include "ports/k_port_config.h"
 #include "ports/k_port_menus.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ int UdpSocket(uint16_t bindPort = 0) {
   sockaddr_in at = Loopback::Address(bindPort);
   bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
   return fd;
-}
-
-uint16_t FreeUdpPort() {
-  const int fd = UdpSocket();
-  const uint16_t port = Loopback::PortOf(fd);
-  close(fd);
-  return port;
 }
 
 void SendTo(int fd, uint16_t port, const std::string& bytes) {
@@ -52,14 +46,15 @@ class UDPTest : public ::testing::Test {
   }
   static std::string Drain(KUDPSocket& port, size_t want, std::chrono::milliseconds limit) {
     std::string got;
-    const auto deadline = Clock::now() + limit;
-    while (got.size() < want && Clock::now() < deadline) {
-      try {
-        while (got.size() < want) got += static_cast<char>(port.ReadChar());
-      } catch (const KX&) {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
+    WaitUntil(
+        [&] {
+          try {
+            while (got.size() < want) got += static_cast<char>(port.ReadChar());
+          } catch (const KX&) {
+          }
+          return got.size() >= want;
+        },
+        limit, 1ms);
     return got;
   }
 };
@@ -72,7 +67,8 @@ TEST_F(UDPTest, SpecificationRules) {
   EXPECT_FALSE(port.SetSpec(KString(u"-3,,x")));
   EXPECT_FALSE(port.IsOpen());
 
-  const uint16_t free = FreeUdpPort();
+  const Loopback::ReservedUdpPort reserved;
+  const uint16_t free = reserved.Port();
   ASSERT_TRUE(port.SetSpec(KString("-3,," + std::to_string(free))));
   EXPECT_TRUE(port.IsOpen());
   // Missing or zero address: it receives, and sends nowhere (never to the
@@ -96,7 +92,8 @@ TEST_F(UDPTest, SpecificationRules) {
 TEST_F(UDPTest, ReceivesFromSeveralSendersWithoutBoundaries) {
   KUDPSocket port(2048, 2048);
   KPortMenus::MakeRaw(port);
-  const uint16_t free = FreeUdpPort();
+  const Loopback::ReservedUdpPort reserved;
+  const uint16_t free = reserved.Port();
   ASSERT_TRUE(port.SetSpec(KString("-3,," + std::to_string(free))));
   int32_t count = -1;
   EXPECT_EQ(ReadCode(port, &count), KSocket::kErrorReceive);  // nothing waiting
@@ -113,15 +110,13 @@ TEST_F(UDPTest, ReceivesFromSeveralSendersWithoutBoundaries) {
   // An empty datagram is an error of its own.
   SendTo(a, free, "");
   int32_t code = 0;
-  const auto deadline = Clock::now() + 5s;
-  while ((code = ReadCode(port)) == KSocket::kErrorReceive && Clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
+  WaitUntil([&] { return (code = ReadCode(port)) != KSocket::kErrorReceive; }, 5s, 1ms);
   EXPECT_EQ(code, KSocket::kErrorReceiveShort);
 
   // A read time-out waits for the next datagram.
   port.SetReadTimeout(5000);
   std::thread late([&] {
+    // A datagram a moment later is what the waiting read is for.
     std::this_thread::sleep_for(30ms);
     SendTo(b, free, "L");
   });
@@ -198,7 +193,8 @@ TEST_F(UDPTest, ADatagramLargerThanTheBufferSettingArrivesWhole) {
   // and the next one must not be glued onto what is left of it.
   KUDPSocket port(2048, 2048);
   KPortMenus::MakeRaw(port);
-  const uint16_t free = FreeUdpPort();
+  const Loopback::ReservedUdpPort reserved;
+  const uint16_t free = reserved.Port();
   ASSERT_TRUE(port.SetSpec(KString("-3,127.0.0.1," + std::to_string(free))));
   std::string big;
   for (int i = 0; i < 2500; ++i) big += static_cast<char>('a' + i % 26);
@@ -223,7 +219,8 @@ TEST_F(UDPTest, OwnLoopbackDatagramsAreNoInput) {
   KUDPSocket port(2048, 2048);
   KPortMenus::MakeRaw(port);
   port.SetEmptyIsLoopback(true);
-  const uint16_t free = FreeUdpPort();
+  const Loopback::ReservedUdpPort reserved;
+  const uint16_t free = reserved.Port();
   ASSERT_TRUE(port.SetSpec(KString("-3,," + std::to_string(free))));
   EXPECT_EQ(port.RemoteAddress(), 0x7F000001u);
   EXPECT_EQ(port.LocalAddress(), 0x7F000001u);

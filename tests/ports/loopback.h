@@ -28,15 +28,30 @@ inline uint16_t PortOf(int fd) {
   return ntohs(at.sin_port);
 }
 
-// A port nobody listens on right now.
-inline uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at = Address(0);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  const uint16_t port = PortOf(fd);
-  close(fd);
-  return port;
-}
+// A UDP port for a port under test to bind, which needs a number (a UDP
+// port text cannot say 0): held for as long as this lives on 127.0.0.2,
+// where nothing is sent, and shared, so the port under test can bind it on
+// 127.0.0.1 or on every address while no port-0 bind is handed it.
+class ReservedUdpPort {
+ public:
+  ReservedUdpPort() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    const int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at = Address(0);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) port_ = PortOf(fd_);
+  }
+  ~ReservedUdpPort() { close(fd_); }
+  ReservedUdpPort(const ReservedUdpPort&) = delete;
+  ReservedUdpPort& operator=(const ReservedUdpPort&) = delete;
+
+  uint16_t Port() const { return port_; }
+  std::string Text() const { return std::to_string(port_); }
+
+ private:
+  int fd_;
+  uint16_t port_ = 0;
+};
 
 inline int Listener(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -80,9 +80,8 @@ TEST(DemoFeedTest, DemoRaceThroughASource) {
   KRegistry root(KDefaultSettings::Table());
   KProfile profile(KString((kDemo + "/telvane.cfg").c_str()));
   ASSERT_TRUE(profile.Load(root));
-  // Any free port: a demo may be running on the fixed ones.
-  root.LookupString(u"\\Sources\\1\\SerialPort")
-      ->Assign(KString(("-2,127.0.0.1," + std::to_string(Loopback::FreePort())).c_str()));
+  // A port of the system's choosing: a demo may be running on the fixed ones.
+  root.LookupString(u"\\Sources\\1\\SerialPort")->Assign(KString(u"-2,127.0.0.1,0"));
   root.LookupString(u"\\Sources\\DebugPort")->Assign(KString(u"0"));
   ASSERT_TRUE(KSocket::StartNetwork());
 

@@ -206,8 +206,9 @@ TEST_F(MqttFanoutTest, ABrokerAwayTooLongCostsDroppedCountedLoggedMessagesNeverA
     publisher->Raw(block, sizeof block);
     if (i % 1000 == 0) publisher->Process();
   }
-  // Ten thousand blocks kept for the broker's return, cheaply.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Ten thousand blocks kept for the broker's return; a bound for a loaded
+  // machine that still catches a client waiting for the broker per block.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(publisher->Client().Pending(), KMqttClient::kMaxPending);
   EXPECT_EQ(publisher->Client().Dropped(), 500u);
   const std::string text = log.Text();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,9 +34,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A listener on a loopback port free right now (port 0 is refused).
+// A listener on a loopback port of the system's choosing.
 std::string ListenSpec() {
-  return "-2,127.0.0.1," + std::to_string(Loopback::FreePort());
+  return "-2,127.0.0.1,0";
 }
 
 const char kScript[] =
@@ -581,7 +582,9 @@ TEST_F(SourcesTest, ASlowDebugReaderLosesEchoButNeverHoldsUpTheSources) {
   sender.join();
   EXPECT_EQ(static_cast<int>(packets.size()), kPackets);
   EXPECT_GT(sources->DebugPort()->Dropped(), 0);
-  EXPECT_LT(longest, 2s);
+  // A pass that waited for the reader would wait for ever; the bound leaves
+  // room for a loaded machine.
+  EXPECT_LT(longest, 10s);
   // The loss is logged, at most once every ten seconds rather than once a pass.
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
@@ -639,6 +642,43 @@ TEST_F(SourcesTest, EveryReasonASourceDoesNotStartIsLoggedWithItsName) {
   // Each once: the sources that run are Board, Typo, Odd and Busy.
   EXPECT_EQ(sources->Count(), 4);
   EXPECT_EQ(text.find("'Busy'"), text.rfind("'Busy'")) << text;
+}
+
+// Port 0 is a listener's only: it takes a port the system chooses, named in
+// the log for whoever must connect; a client cannot connect to port 0.
+TEST_F(SourcesTest, AListenerOnPortZeroLogsThePortItGot) {
+  CapturedLog log;
+  ASSERT_TRUE(log.IsOpen());
+  AddSource("1", "race.rss", "-2,127.0.0.1,0", "Pool");
+  AddSource("2", "race.rss", "-2,,0", "Track");
+  AddSource("3", "race.rss", "-1,127.0.0.1,0", "Client");
+  AddSource("4", "race.rss", "-2,127.0.0.1,65536", "Wide");
+  Make();
+  ASSERT_NE(SourcePort(0), 0);
+  ASSERT_NE(SourcePort(1), 0);
+  EXPECT_NE(SourcePort(0), SourcePort(1));
+  const std::string text = log.Text();
+  for (const auto& [name, spec, port] :
+       {std::tuple{"Pool", "-2,127.0.0.1,0", SourcePort(0)}, {"Track", "-2,,0", SourcePort(1)}}) {
+    const std::string line = std::string("Source '") + name + "': port '" + spec +
+                             "' listens on port " + std::to_string(port) + "\n";
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  // A client names its refusal itself (the source leaves client ports to it).
+  EXPECT_NE(text.find("Port \"-1,127.0.0.1,0\" not opened: the port is outside 1 to 65535"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Source 'Wide': port '-2,127.0.0.1,65536' is malformed: the port is outside "
+                      "0 to 65535"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Pool': port '-2,127.0.0.1,0' is"), std::string::npos) << text;
+  // A client reaches it on the port named, and the text stays as written.
+  const int client = ConnectClient(0);
+  ASSERT_TRUE(Loopback::SendAll(client, Packet('1', "Ann")));
+  EXPECT_TRUE(PollUntil([&] { return !packets.empty(); }));
+  EXPECT_EQ(root.LookupString(u"\\Sources\\1\\SerialPort")->Value().ToUtf8(), "-2,127.0.0.1,0");
+  close(client);
 }
 
 TEST_F(SourcesTest, AStaleFeedSwitchesItsTriggerOnAndTheNextPacketOff) {

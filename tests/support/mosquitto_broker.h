@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 // A real mosquitto on loopback for one test, stopped when this goes. It
 // cannot listen on port 0, so it is started on a random high port and again
@@ -65,12 +66,15 @@ class MosquittoBroker {
   bool Restart() {
     Stop();
     // The old listener's port may linger for a moment.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      if (Launch()) return true;
-      if (Log().find("in use") == std::string::npos) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    bool refused = false;
+    return WaitUntil(
+               [&] {
+                 if (Launch()) return true;
+                 refused = Log().find("in use") == std::string::npos;
+                 return refused;
+               },
+               std::chrono::seconds(5), std::chrono::milliseconds(100)) &&
+           !refused;
   }
 
  private:
@@ -106,19 +110,22 @@ class MosquittoBroker {
     }
     if (pid < 0) return false;
     // Up when it accepts a connection; gone when the port was taken.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) return false;
-      const std::string log = Log();
-      if (log.find("Error") == std::string::npos &&
-          log.find("listen socket on port " + std::to_string(port_)) != std::string::npos &&
-          Accepts() && ::waitpid(pid, &status, WNOHANG) == 0) {
-        pid_ = pid;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    bool gone = false;
+    WaitUntil(
+        [&] {
+          int status = 0;
+          if (::waitpid(pid, &status, WNOHANG) == pid) return gone = true;
+          const std::string log = Log();
+          if (log.find("Error") == std::string::npos &&
+              log.find("listen socket on port " + std::to_string(port_)) != std::string::npos &&
+              Accepts() && ::waitpid(pid, &status, WNOHANG) == 0) {
+            pid_ = pid;
+          }
+          return pid_ == pid;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(20));
+    if (gone) return false;
+    if (pid_ == pid) return true;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return false;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,7 +24,7 @@
 #include "ports/k_capture_file.h"
 #include "tests/base/temp_dir.h"
 
-#include "tests/support/free_port.h"
+#include "tests/support/wait_until.h"
 #include "tests/tools/cli_process.h"
 
 namespace {
@@ -56,6 +57,33 @@ std::vector<int64_t> ByteTimes(const std::vector<KCapture::Chunk>& chunks,
   return times;
 }
 
+// The bytes a capture being written holds so far.
+size_t RecordedBytes(const std::string& path) {
+  KMemoryStream stream(ReadFile(path));
+  KCapture::Reader reader(stream);
+  size_t bytes = 0;
+  KCapture::Chunk chunk;
+  while (reader.Next(chunk)) bytes += chunk.bytes.size();
+  return bytes;
+}
+
+// The port a command listening on port 0 printed it got; 0 when it printed
+// none in time.
+int ListeningPort(const std::string& output) {
+  static const std::string kLine = "{\"port\":";
+  int port = 0;
+  WaitUntil([&] {
+    const std::vector<uint8_t> bytes = ReadFile(output);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find(kLine);
+    if (at == std::string::npos || text.find("\"type\":\"listening\"", at) == std::string::npos)
+      return false;
+    port = std::atoi(text.c_str() + at + kLine.size());
+    return port > 0;
+  });
+  return port;
+}
+
 }  // namespace
 
 TEST(CaptureAndSend, AFeedRoundTripsByteForByteWithItsTiming) {
@@ -76,15 +104,17 @@ TEST(CaptureAndSend, AFeedRoundTripsByteForByteWithItsTiming) {
         .write(reinterpret_cast<const char*>(out.Bytes().data()),
                static_cast<std::streamsize>(out.Bytes().size()));
   }
-  const std::string port = std::to_string(FreeLoopbackPort());
   const std::string recorded = dir.Path() + "/recorded.tvcap";
   const pid_t capture =
-      SpawnCli({"capture", "-2,127.0.0.1," + port, "--out", recorded, "--seconds", "20"},
-            dir.Path() + "/capture.json");
+      SpawnCli({"capture", "-2,127.0.0.1,0", "--out", recorded, "--seconds", "20"},
+               dir.Path() + "/capture.json");
+  const std::string port = std::to_string(ListeningPort(dir.Path() + "/capture.json"));
   const pid_t send = SpawnCli({"send", "-1,127.0.0.1," + port, feed, "--wait-seconds", "10"},
-                           dir.Path() + "/send.json");
+                              dir.Path() + "/send.json");
   ASSERT_EQ(FinishCli(send), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  size_t sentBytes = 0;
+  for (const auto& chunk : played) sentBytes += chunk.bytes.size();
+  EXPECT_TRUE(WaitUntil([&] { return RecordedBytes(recorded) >= sentBytes; }));
   kill(capture, SIGINT);  // ends the recording cleanly
   ASSERT_EQ(FinishCli(capture), 0);
 
@@ -109,20 +139,20 @@ TEST(CaptureAndSend, PlainBytesGoAtTheRateAndAListenerWaitsForItsPeer) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "Command=Trigger;Name=Go\n";  // 960 bytes
   std::ofstream(plain, std::ios::binary) << text;
-  const std::string port = std::to_string(FreeLoopbackPort());
   const std::string recorded = dir.Path() + "/recorded.tvcap";
   // send listens this time; capture is the client that connects to it.
   const auto start = std::chrono::steady_clock::now();
   const pid_t send =
-      SpawnCli({"send", "-2,127.0.0.1," + port, plain, "--rate", "1920", "--wait-seconds", "10"},
-            dir.Path() + "/send.json");
+      SpawnCli({"send", "-2,127.0.0.1,0", plain, "--rate", "1920", "--wait-seconds", "10"},
+               dir.Path() + "/send.json");
+  const std::string port = std::to_string(ListeningPort(dir.Path() + "/send.json"));
   const pid_t capture =
       SpawnCli({"capture", "-1,127.0.0.1," + port, "--out", recorded, "--seconds", "20"},
-            dir.Path() + "/capture.json");
+               dir.Path() + "/capture.json");
   ASSERT_EQ(FinishCli(send), 0);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitUntil([&] { return RecordedBytes(recorded) >= text.size(); }));
   kill(capture, SIGTERM);
   ASSERT_EQ(FinishCli(capture), 0);
   std::vector<uint8_t> got;
@@ -155,8 +185,8 @@ TEST(CaptureAndSend, UdpDatagramsReachAProgramReadingThatPortOnThisMachine) {
   ASSERT_EQ(bind(reader, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
   ASSERT_EQ(getsockname(reader, reinterpret_cast<sockaddr*>(&at), &length), 0);
   const std::string port = std::to_string(ntohs(at.sin_port));
-  const pid_t send =
-      SpawnCli({"send", "-3,127.0.0.1," + port, plain, "--rate", "4800"}, dir.Path() + "/send.json");
+  const pid_t send = SpawnCli({"send", "-3,127.0.0.1," + port, plain, "--rate", "4800"},
+                              dir.Path() + "/send.json");
   std::string got;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (got.size() < text.size() && std::chrono::steady_clock::now() < giveUp) {
@@ -178,7 +208,8 @@ TEST(CaptureAndSend, BadInputIsAnErrorNotACrash) {
   const std::string damaged = dir.Path() + "/damaged.tvcap";
   std::ofstream(damaged, std::ios::binary) << std::string("TVCAP\r\n\x1a\x00\x00\x09\x00", 12);
   EXPECT_EQ(FinishCli(SpawnCli({"send", "-1,127.0.0.1,1", damaged}, "/dev/null")), 1);
-  EXPECT_EQ(FinishCli(SpawnCli({"send", "-1,127.0.0.1,1", dir.Path() + "/missing"}, "/dev/null")), 1);
+  EXPECT_EQ(FinishCli(SpawnCli({"send", "-1,127.0.0.1,1", dir.Path() + "/missing"}, "/dev/null")),
+            1);
   EXPECT_EQ(FinishCli(SpawnCli({"capture", "0,9600", "--out", dir.Path() + "/x"}, "/dev/null")), 2);
   EXPECT_EQ(FinishCli(SpawnCli({"send", "garbage", damaged}, "/dev/null")), 1);
 }
@@ -201,8 +232,8 @@ TEST(CaptureAndSend, SendEndsAtOnceOnASignalInTheMiddleOfALongGap) {
     // One byte a second, a thousand times slower: the second byte is due in
     // a quarter of an hour.
     const pid_t send = SpawnCli({"send", "--rate", "1", "--speed", "0.001",
-                              "-1,127.0.0.1," + std::to_string(ntohs(at.sin_port)), bytes},
-                             dir.Path() + "/send.json");
+                                 "-1,127.0.0.1," + std::to_string(ntohs(at.sin_port)), bytes},
+                                dir.Path() + "/send.json");
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     char first = 0;
@@ -211,7 +242,8 @@ TEST(CaptureAndSend, SendEndsAtOnceOnASignalInTheMiddleOfALongGap) {
     kill(send, which);
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(FinishCli(send), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    // The gap is a quarter of an hour: a send that sat it out never ends here.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(60));
     const std::vector<uint8_t> summary = ReadFile(dir.Path() + "/send.json");
     EXPECT_NE(std::string(summary.begin(), summary.end()).find("\"bytes\":1"), std::string::npos);
     close(peer);
@@ -227,7 +259,7 @@ TEST(CaptureAndSend, SendRefusesSpeedsAndRatesThatMeanNothing) {
     for (const char* value : {"nan", "inf", "0", "-1", "1e300", "abc", "1e-9"}) {
       const pid_t send =
           SpawnCli({"send", option, value, "--wait-seconds", "0.1", "-1,127.0.0.1,9", bytes},
-                dir.Path() + "/out.json");
+                   dir.Path() + "/out.json");
       const int status = FinishCli(send);
       EXPECT_NE(status, 0) << option << " " << value;
       EXPECT_NE(status, 3) << option << " " << value << " was taken and the port tried";

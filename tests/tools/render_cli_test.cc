@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -210,47 +211,66 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct Console {
+  const char* name;
+  const char* layout;
+  const char* script;
+  const char* feed;
+  int left, top, right, bottom;  // where the yellow values stand
+};
+
+// Test names and failures name the console, not its bytes.
+void PrintTo(const Console& console, std::ostream* out) {
+  *out << console.name;
+}
+
+const Console kConsoles[] = {
+    {"DaktronicsBasketball", "daktronics/basketball", "daktronics/allsport-basketball.rss",
+     "daktronics/basketball.tvcap", 20, 70, 619, 166},
+    {"DaktronicsSwimming", "daktronics/swimming", "daktronics/omnisport-swimming.rss",
+     "daktronics/swimming.tvcap", 80, 150, 140, 390},
+    {"CtsSwimming", "cts/swimming", "cts/swimming.rss", "cts/swimming.tvcap", 80, 150, 140, 390},
+    {"AlgeTdc8001", "alge/tdc8001", "alge/tdc8001.rss", "alge/tdc8001.tvcap", 20, 160, 220, 224},
+    {"AlgeTimy", "alge/tdc8001", "alge/timy.rss", "alge/timy.tvcap", 20, 160, 220, 224},
+    {"FinishLynxResults", "finishlynx/results", "finishlynx/results.rss",
+     "finishlynx/results.tvcap", 20, 108, 60, 390},
+};
+
+class ConsoleLayout : public RenderCli, public ::testing::WithParamInterface<Console> {
+ protected:
+  // The console's own layout and feed: none of the fixture's.
+  void SetUp() override {
+    if (!image_test::HasTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  }
+};
+
 // The console demo layouts of assets/scripts/: each .tln is what its JSON
 // builds, and after its capture has played through its script the fields
 // shown in yellow (places, scores, start numbers) are there, where nothing
-// was before the first packet.
-TEST_F(RenderCli, ConsoleLayoutsShowTheirConsolesFields) {
+// was before the first packet. One test a console, so they run side by side.
+TEST_P(ConsoleLayout, ShowsItsConsolesFields) {
   const std::string scripts = std::string(TELVANE_TEST_DATA) + "/../../assets/scripts/";
-  struct Console {
-    const char* layout;
-    const char* script;
-    const char* feed;
-    int left, top, right, bottom;  // where the yellow values stand
-  };
-  const Console consoles[] = {
-      {"daktronics/basketball", "daktronics/allsport-basketball.rss", "daktronics/basketball.tvcap",
-       20, 70, 619, 166},
-      {"daktronics/swimming", "daktronics/omnisport-swimming.rss", "daktronics/swimming.tvcap", 80,
-       150, 140, 390},
-      {"cts/swimming", "cts/swimming.rss", "cts/swimming.tvcap", 80, 150, 140, 390},
-      {"alge/tdc8001", "alge/tdc8001.rss", "alge/tdc8001.tvcap", 20, 160, 220, 224},
-      {"alge/tdc8001", "alge/timy.rss", "alge/timy.tvcap", 20, 160, 220, 224},
-      {"finishlynx/results", "finishlynx/results.rss", "finishlynx/results.tvcap", 20, 108, 60,
-       390},
-  };
   const Rgb yellow{255, 255, 0};
-  for (const Console& console : consoles) {
-    SCOPED_TRACE(console.script);
-    const std::string layout = scripts + console.layout + ".tln";
-    const std::string rebuilt = dir_.Path() + "/rebuilt.tln";
-    ASSERT_EQ(RunCli("layout build " + scripts + console.layout + ".json --out " + rebuilt), 0);
-    EXPECT_EQ(ReadAll(rebuilt), ReadAll(layout)) << "build the .tln again from its JSON";
-    const std::string feed =
-        "--script " + scripts + console.script + " --feed " + scripts + console.feed;
-    const Rendered before = RenderLayout(layout, dir_.Path(), feed + " --at 0");
-    ASSERT_EQ(before.status, 0);
-    EXPECT_EQ(
-        Count(before.picture, console.left, console.top, console.right, console.bottom, yellow), 0);
-    const Rendered after = RenderLayout(layout, dir_.Path(), feed);
-    ASSERT_EQ(after.status, 0);
-    EXPECT_GT(
-        Count(after.picture, console.left, console.top, console.right, console.bottom, yellow), 50);
-  }
+  const Console& console = GetParam();
+  const std::string layout = scripts + console.layout + ".tln";
+  const std::string rebuilt = dir_.Path() + "/rebuilt.tln";
+  ASSERT_EQ(RunCli("layout build " + scripts + console.layout + ".json --out " + rebuilt), 0);
+  EXPECT_EQ(ReadAll(rebuilt), ReadAll(layout)) << "build the .tln again from its JSON";
+  const std::string feed =
+      "--script " + scripts + console.script + " --feed " + scripts + console.feed;
+  const Rendered before = RenderLayout(layout, dir_.Path(), feed + " --at 0");
+  ASSERT_EQ(before.status, 0);
+  EXPECT_EQ(Count(before.picture, console.left, console.top, console.right, console.bottom, yellow),
+            0);
+  const Rendered after = RenderLayout(layout, dir_.Path(), feed);
+  ASSERT_EQ(after.status, 0);
+  EXPECT_GT(Count(after.picture, console.left, console.top, console.right, console.bottom, yellow),
+            50);
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderCli, ConsoleLayout, ::testing::ValuesIn(kConsoles),
+                         [](const ::testing::TestParamInfo<Console>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "tools/telvane-cli/cli_port.h"
 
 #include <csignal>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
 
 #include "base/k_stream_menu.h"
 #include "config/k_default_settings.h"
@@ -48,6 +51,10 @@ CliPort::CliPort(const std::string& spec, const std::vector<std::string>& device
   // A replayed feed keeps its timing only when small writes leave at once.
   if (auto* tcp = dynamic_cast<KTCPSocket*>(stream_.get())) tcp->SetNoDelay(true);
   valid_ = stream_->Accepts(KStreamMenu::KindOf(text)) && stream_->SetSpec(text);
+  // Port 0 is one the system chooses: whoever connects needs to hear which.
+  if (const uint16_t chosen = valid_ ? KTCPSocket::ChosenPort(stream_.get(), text) : 0) {
+    std::cout << nlohmann::json{{"type", "listening"}, {"port", chosen}}.dump() << std::endl;
+  }
 }
 
 CliPort::~CliPort() {

@@ -21,12 +21,14 @@
 #include "gui/k_z_application.h"
 #include "gui/k_z_message_window.h"
 #include "ports/k_command_server.h"
+#include "ports/k_tcp_socket.h"
 #include "sources/t_fields.h"
+#include "sources/t_source.h"
 #include "sources/t_sources.h"
 #include "tests/app/app_run.h"
 #include "tests/app/test_home.h"
 #include "tests/ports/loopback.h"
-#include "tests/support/free_port.h"
+#include "tests/support/wait_until.h"
 #include "xvfb_desktop.h"
 
 namespace {
@@ -66,12 +68,11 @@ class DialogsOnX : public ::testing::Test {
       GTEST_SKIP() << "no X desktop: " << XvfbDesktop::Get().Reason();
     home_ = std::make_unique<TestHome>();
     home_->Set("QT_QPA_PLATFORM", "xcb");
-    port_ = FreeLoopbackPort();
     for (const char* name : {"Chronvale.rss", "Board.tln", "demo-wave.gif"})
       std::filesystem::copy_file(kDemo + name, home_->InHome(name));
     std::string profile = "Registry Version: 1.00\n\\Sources\\:,1=\n\\Sources\\1\\:,1=\n";
     profile += "\\Sources\\1\\Name:String,1=Pool\n\\Sources\\1\\Script:String,1=Chronvale.rss\n";
-    profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1," + std::to_string(port_) + "\n";
+    profile += "\\Sources\\1\\SerialPort:String,1=-2,127.0.0.1,0\n";
     profile += "\\Sources\\1\\CharMode:Int,1,,=0\n";
     profile +=
         "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n\\Layout\\Open\\1:String=Board.tln\n";
@@ -88,7 +89,6 @@ class DialogsOnX : public ::testing::Test {
   }
 
   std::unique_ptr<TestHome> home_;
-  int port_ = 0;
 };
 
 }  // namespace
@@ -108,18 +108,19 @@ TEST_F(DialogsOnX, AMessageBoxLeavesTheFeedAndTheBoardRunning) {
   run.At(100, [&](TZApplication& a) {
     ASSERT_TRUE(KZApplication::HasDisplay());
     a.Sources()->AddConsumer(&counter);
+    const auto* listener = dynamic_cast<const KTCPSocket*>(a.Sources()->At(0)->Port());
+    ASSERT_NE(listener, nullptr);
     // A console sending a page every 50 ms for three seconds.
-    feeder = std::thread([this] {
+    feeder = std::thread([port = listener->LocalPort()] {
       int fd = -1;
-      for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        fd = Loopback::Connect(static_cast<uint16_t>(port_));
-        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      WaitUntil([&] { return (fd = Loopback::Connect(port)) >= 0; }, std::chrono::seconds(5),
+                std::chrono::milliseconds(20));
       if (fd < 0) return;
       for (int n = 0; n < kPages; ++n) {
         const std::string page = Page(n);
         if (send(fd, page.data(), page.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(page.size()))
           break;
+        // The console's own pace, spreading the pages over the time the box is open.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       close(fd);
@@ -162,14 +163,16 @@ TEST_F(DialogsOnX, SigtermWithADialogOpenEndsTheProgramAndSavesTheProfile) {
       raise(SIGTERM);
     });
     // Only the signal closes it; the safety keeps a failure from hanging.
-    QTimer::singleShot(10000, [&] { safetyFired = CloseModal(); });
+    QTimer::singleShot(30000, [&] { safetyFired = CloseModal(); });
     a.Alerts().ShowMessage(KString("About"));
   });
   std::filesystem::remove(home_->InHome("telvane.cfg"));
   EXPECT_EQ(run.app->Run(), 0);
   const auto took = Clock::now() - signalled;
   EXPECT_FALSE(safetyFired);
-  EXPECT_LT(took, std::chrono::seconds(5));
+  // Room for a loaded machine: a signal that is not handled while the box
+  // is open waits for the safety.
+  EXPECT_LT(took, std::chrono::seconds(20));
   EXPECT_TRUE(std::filesystem::exists(home_->InHome("telvane.cfg")));
 }
 

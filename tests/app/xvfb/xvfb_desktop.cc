@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait_until.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -56,13 +58,12 @@ pid_t Spawn(const std::vector<std::string>& args, int keepFd = -1) {
 }
 
 bool WaitExit(pid_t pid, Clock::duration limit, int* status) {
-  const Clock::time_point deadline = Clock::now() + limit;
-  while (true) {
-    const pid_t done = waitpid(pid, status, WNOHANG);
-    if (done == pid || done < 0) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  return WaitUntil(
+      [&] {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        return done == pid || done < 0;
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(limit));
 }
 
 // Xvfb writes the display number it found free once it accepts clients.
