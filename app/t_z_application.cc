@@ -377,6 +377,7 @@ void TZApplication::CreateDisplayWindow() {
   }
   displayWindow_ = new TZDisplayWindow(*registry_, *monitors_, std::move(clock));
   TDisplay& display = displayWindow_->Display();
+  display.SetFonts(fonts_.get());
   TLayoutServices& layouts = TLayoutServices::Get();
   layouts.SetRedrawObserver([&display](TLayout& layout, TLayoutObject&, const KRect& area) {
     display.RedrawObject(&layout, area);

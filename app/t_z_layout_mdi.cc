@@ -168,6 +168,10 @@ bool TZLayoutMDI::DisplayLayoutSize(KPoint& size) const {
   return LayoutArea(size);
 }
 
+K3DFonts* TZLayoutMDI::Fonts() const {
+  return application_.Fonts();
+}
+
 bool TZLayoutMDI::LayoutArea(KPoint& size) const {
   TZDisplayWindow* display = application_.DisplayWindow();
   if (display == nullptr) return false;

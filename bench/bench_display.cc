@@ -86,6 +86,7 @@ struct Page {
       objects.push_back(AddText(layout, 40, y, 1200, font, 40, "Annika Lindqvist-Brandt SWE"));
       objects.push_back(AddText(layout, 1400, y, 480, font, 40, "1:23.45"));
     }
+    display.SetFonts(&SharedFonts().fonts);
     display.SetLayout(&layout, -1);
   }
   KRegistry settings{KDefaultSettings::Table()};
@@ -137,7 +138,7 @@ void RunningClock(benchmark::State& state, const char* font) {
   KRegistry settings{KDefaultSettings::Table()};
   KMemorySurface surface(kWidth, kHeight);
   TDisplay display(settings, surface);
-  SharedFonts();
+  display.SetFonts(&SharedFonts().fonts);
   TLayoutServices& services = TLayoutServices::Get();
   services.SetRedrawObserver([&display](TLayout& shown, TLayoutObject&, const KRect& area) {
     display.RedrawObject(&shown, area);

@@ -8,16 +8,16 @@
 //    benchmark time; its idle CPU over the same span; its memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -108,11 +108,11 @@ class BoardHome {
               "\\Sources\\1\\SerialPort:String=-3,127.0.0.1," +
                   std::to_string(port) +
                   "\n"
-              "\\Sources\\1\\CharMode:Int=0\n"
-              "\\Display\\Monitor:Int=-1\n\\Display\\Left:Int=0\n\\Display\\Top:Int=0\n"
-              "\\Display\\Width:Int=1920\n\\Display\\Height:Int=1080\n"
-              "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n"
-              "\\Layout\\Open\\1:String=Lanes.tln\n");
+                  "\\Sources\\1\\CharMode:Int=0\n"
+                  "\\Display\\Monitor:Int=-1\n\\Display\\Left:Int=0\n\\Display\\Top:Int=0\n"
+                  "\\Display\\Width:Int=1920\n\\Display\\Height:Int=1080\n"
+                  "\\Layout\\RestoreOpen:Int=1\n\\Layout\\Open\\:=\n"
+                  "\\Layout\\Open\\1:String=Lanes.tln\n");
   }
   BoardHome(const BoardHome&) = delete;
   BoardHome& operator=(const BoardHome&) = delete;
@@ -136,8 +136,8 @@ class BoardHome {
     for (int lane = 0; lane < kLanes; ++lane) {
       const int y = 20 + lane * 104;
       if (lane > 0) json << ",";
-      json << R"({"class": "TTextObject", "id": )" << ++id << R"(, "flags": 0, "x": 40, "y": )"
-           << y << R"(, "width": 1200, "height": 80, "font": {"name": "DejaVu Sans", "size": 64,)"
+      json << R"({"class": "TTextObject", "id": )" << ++id << R"(, "flags": 0, "x": 40, "y": )" << y
+           << R"(, "width": 1200, "height": 80, "font": {"name": "DejaVu Sans", "size": 64,)"
            << R"( "face": 15, "border": 0}, "justification": 0, "text": "Lane )" << lane + 1
            << R"( swimmer name"},)";
       json << R"({"class": "TTextObject", "id": )" << ++id << R"(, "flags": 1, "x": 1400, "y": )"
@@ -183,10 +183,10 @@ void BM_PipelineUpdate(benchmark::State& state) {
   if (layout.Load(file, TLayout::kLoadContent) != 0) return state.SkipWithError("board unreadable");
   CountingSurface surface(kWidth, kHeight);
   TDisplay display(registry, surface);
-  services.SetRedrawObserver(
-      [&display](TLayout& shown, TLayoutObject&, const KRect& area) {
-        display.RedrawObject(&shown, area);
-      });
+  display.SetFonts(&fonts);
+  services.SetRedrawObserver([&display](TLayout& shown, TLayoutObject&, const KRect& area) {
+    display.RedrawObject(&shown, area);
+  });
   TLayoutFeed source(layout, KString("Lanes"));
   std::string error;
   if (!source.LoadScript(home.Script(), 4096, error)) return state.SkipWithError(error.c_str());
@@ -233,7 +233,8 @@ int64_t RollupKb(pid_t pid, const std::string& name) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string line;
   while (std::getline(rollup, line)) {
-    if (line.rfind(name + ":", 0) == 0) return std::strtoll(line.c_str() + name.size() + 1, nullptr, 10);
+    if (line.rfind(name + ":", 0) == 0)
+      return std::strtoll(line.c_str() + name.size() + 1, nullptr, 10);
   }
   return -1;
 }
@@ -255,7 +256,8 @@ int UdpPortOf(pid_t pid) {
     fields >> slot >> local >> remote >> st >> queues >> timer >> retransmit >> uid >> timeout >>
         inode;
     for (const std::string& mine : inodes) {
-      if (mine == inode) return static_cast<int>(std::strtol(local.c_str() + local.find(':') + 1, nullptr, 16));
+      if (mine == inode)
+        return static_cast<int>(std::strtol(local.c_str() + local.find(':') + 1, nullptr, 16));
     }
   }
   return 0;
@@ -271,8 +273,8 @@ class XServer {
     if (pid_ == 0) {
       close(pipeFds[0]);
       const std::string fd = std::to_string(pipeFds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pipeFds[1]);
@@ -394,8 +396,8 @@ bool RunProgram(const std::string& platform, const std::string& display, pid_t s
   return true;
 }
 
-void ReportProgram(benchmark::State& state, const std::string& platform,
-                   const std::string& display, pid_t server) {
+void ReportProgram(benchmark::State& state, const std::string& platform, const std::string& display,
+                   pid_t server) {
   for (auto _ : state) {
     ProgramFigures figures;
     std::string error;

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   KMemorySurface surface(64, 48);
   TDisplay display(Settings(), surface);
+  display.SetFonts(fonts);
   display.SetLayout(&layout, -1);
   display.Redraw();
   display.SetLayout(nullptr, -1);

@@ -9,7 +9,7 @@
 #include "layout/k_message_object.h"
 
 class KStream;
-class TDisplay;
+class TCanvas;
 class TField;
 class TFields;
 class TLayout;
@@ -81,7 +81,7 @@ class TLayoutObject : public KMessageObject, public KListItem {
   // when unknown).
   virtual void OnPacket(const TFields& packet, int definitionIndex);
   virtual void SetValue(const TField* /*field*/) {}
-  virtual void Draw(TDisplay& /*display*/) {}
+  virtual void Draw(TCanvas& /*canvas*/) {}
   void Store(KStream& stream) const override;
   void Load(KStream& stream) override;
   virtual void Rescale(const KPoint& from, const KPoint& to);

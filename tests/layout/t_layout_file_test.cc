@@ -302,6 +302,7 @@ TEST_F(LayoutFormatTest, SizesAndPlacesFromAFileAreHeldWithinReach) {
     EXPECT_LE(std::abs(text->Position().x), TLayoutObject::kMaxCoordinate);
     EXPECT_LE(std::abs(text->Position().y), TLayoutObject::kMaxCoordinate);
     DisplayFixture f(64, 48);
+    f.display.SetFonts(&fonts);
     f.display.SetLayout(&layout, -1);
     f.display.Redraw();
     f.display.SetLayout(nullptr, -1);
@@ -311,6 +312,7 @@ TEST_F(LayoutFormatTest, SizesAndPlacesFromAFileAreHeldWithinReach) {
   ASSERT_EQ(Load(layout, textRecord(0, 0, 60, kMax, 1, 0)), 0);
   EXPECT_EQ(layout.NextObject(nullptr)->Size(), (KPoint{60, TLayoutObject::kMaxSide}));
   DisplayFixture f(64, 48);
+  f.display.SetFonts(&fonts);
   f.display.SetLayout(&layout, -1);
   f.display.Redraw();
   int inked = 0;

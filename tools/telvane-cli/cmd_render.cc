@@ -116,6 +116,7 @@ int Run() {
 
   KMemorySurface surface(width, height);
   TDisplay display(registry, surface);
+  display.SetFonts(&fonts);
   display.SetLogo(TDisplayLogo());
   display.SetLayout(&layout, -1);
   display.Redraw();

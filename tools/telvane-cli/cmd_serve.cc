@@ -160,6 +160,7 @@ int Run() {
 
   KMemorySurface surface(width, height);
   TDisplay display(registry, surface);
+  display.SetFonts(&fonts);
   display.SetLogo(TDisplayLogo());
   display.SetLayout(&layout, -1);
   services.SetRedrawObserver([&display](TLayout& changed, TLayoutObject&, const KRect& area) {

@@ -73,8 +73,7 @@ struct Canvas {
   int blocks = 0;
 };
 
-bool CopyBlock(const uint32_t* pixels, const KRect& rect, void* user) {
-  auto& canvas = *static_cast<Canvas*>(user);
+bool CopyBlock(Canvas& canvas, const uint32_t* pixels, const KRect& rect) {
   ++canvas.blocks;
   for (int y = 0; y < rect.Height(); ++y) {
     const int cy = canvas.top + rect.top + y;
@@ -152,7 +151,10 @@ int Run() {
     return Fail("a colour is a palette index 0 to 10 or #RRGGBB");
   const uint32_t fillPixel = fill.IsTransparent() ? 0x202020u : KColorTable::Pixel(fill);
   canvas.pixels.assign(static_cast<size_t>(canvas.width) * canvas.height, fillPixel);
-  if (!fonts.Draw(text, info, CopyBlock, &canvas)) return Fail("nothing was drawn");
+  const auto copy = [&canvas](const uint32_t* pixels, const KRect& rect) {
+    return CopyBlock(canvas, pixels, rect);
+  };
+  if (!fonts.Draw(text, info, copy)) return Fail("nothing was drawn");
 
   std::string error;
   if (!CliWritePng(options.out, canvas.width, canvas.height, canvas.pixels.data(), error))
@@ -186,8 +188,9 @@ CLI::App* Add(CLI::App& app) {
   sub->add_option("--enable", options.enable, "\\Display\\AntiAlias\\Enable");
   sub->add_option("--bglight", options.bgLight, "\\Display\\AntiAlias\\BGLight");
   sub->add_option("--font-file", options.fontFiles, "make one more font file known (repeatable)");
-  sub->add_option("--home", options.home,
-                  "folder with the sport fonts (*.fnt); default: the home, as `telvane-cli home` shows");
+  sub->add_option(
+      "--home", options.home,
+      "folder with the sport fonts (*.fnt); default: the home, as `telvane-cli home` shows");
   sub->add_option("--profile", options.profile, "settings file applied over the defaults");
   sub->add_option("--margin", options.margin, "canvas pixels around the text");
   return sub;
