@@ -44,7 +44,20 @@ struct KPixmapView {
     return Of(pixels, width, height, KPixelFormat::kXrgb32);
   }
 
-  bool IsEmpty() const { return data == nullptr || width <= 0 || height <= 0; }
+  // Rows that hold their pixels without overlapping, words on word bounds;
+  // a view that is not valid is never read.
+  bool IsValid() const {
+    if (data == nullptr || width < 0 || height < 0) return false;
+    switch (format) {
+      case KPixelFormat::kXrgb32:
+        return stride >= Stride(format, width) && stride % 4 == 0 &&
+               reinterpret_cast<uintptr_t>(data) % alignof(uint32_t) == 0;
+      case KPixelFormat::kBgr24Padded:
+      case KPixelFormat::kBgr24:
+        return stride >= Stride(KPixelFormat::kBgr24, width);
+    }
+    return false;
+  }
   const uint8_t* Row(int y) const { return data + stride * static_cast<size_t>(y); }
   // Where the block lands with its top-left at `at`.
   KRect At(KPoint at) const { return KRect::FromSize(at.x, at.y, width, height); }

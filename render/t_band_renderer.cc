@@ -105,12 +105,8 @@ void TBandRenderer::CopyBand(const KRect& band) {
 
 void TBandRenderer::DrawPixels(KPoint at, const KPixmapView& pixmap, const KRect& clip,
                                uint32_t key) {
-  if (!drawing_ || pixmap.data == nullptr) return;
+  if (!drawing_ || !pixmap.IsValid()) return;
   const bool words = pixmap.format == KPixelFormat::kXrgb32;
-  if (!words && pixmap.format != KPixelFormat::kBgr24Padded &&
-      pixmap.format != KPixelFormat::kBgr24) {
-    return;
-  }
   const KRect dest = pixmap.At(at);
   const KRect target = clip.Intersect(dest).Intersect(band_);
   if (target.IsEmpty()) return;

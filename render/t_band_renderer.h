@@ -17,7 +17,7 @@ class KRGroup;
 // Draws the content band by band into a fixed-size cache and copies each
 // band to every screen of the surface. While a band is drawn it is the
 // canvas the content's objects draw on.
-class TBandRenderer : public TCanvas {
+class TBandRenderer final : public TCanvas {
  public:
   static constexpr int kMinCacheBytes = 262144;
   static constexpr int kMaxCacheBytes = 268435456;

@@ -89,6 +89,13 @@ TEST(TBandRenderer, PixmapsAreReadByTheirStrideAndOnlyWhileABandIsDrawn) {
       band = canvas.Band();
       EXPECT_EQ(band, drawn);
       canvas.DrawPixels(KPoint{3, 0}, pixmap, drawn, TCanvas::kNoKey);
+      // Rows that overlap, or words off their bounds, are refused.
+      KPixmapView overlapping = pixmap;
+      overlapping.stride = 4;
+      canvas.DrawPixels(KPoint{0, 0}, overlapping, drawn, TCanvas::kNoKey);
+      KPixmapView unaligned = pixmap;
+      unaligned.data += 2;
+      canvas.DrawPixels(KPoint{6, 0}, unaligned, drawn, TCanvas::kNoKey);
     }
   } content;
   content.pixmap = half;
@@ -99,6 +106,8 @@ TEST(TBandRenderer, PixmapsAreReadByTheirStrideAndOnlyWhileABandIsDrawn) {
   EXPECT_EQ(b.surface.Pixel(3, 1), 5u);
   EXPECT_EQ(b.surface.Pixel(4, 1), 6u);
   EXPECT_EQ(b.surface.Pixel(5, 0), 0x80u);
+  EXPECT_EQ(b.surface.Pixel(0, 1), 0x80u);
+  EXPECT_EQ(b.surface.Pixel(6, 0), 0x80u);
 }
 
 }  // namespace
