@@ -166,6 +166,10 @@ bool TZLayoutMDI::DisplayLayoutSize(KPoint& size) const {
   return LayoutArea(size);
 }
 
+K3DFonts* TZLayoutMDI::Fonts() const {
+  return host_.Fonts();
+}
+
 bool TZLayoutMDI::LayoutArea(KPoint& size) const {
   TZDisplayWindow* display = host_.DisplayWindow();
   if (display == nullptr) return false;

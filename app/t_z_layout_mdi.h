@@ -58,6 +58,7 @@ class TZLayoutMDI : public KZMDIChild, private TLayoutEditorHost {
   void CapturePointer(QWidget* window) override;
   void ShowWaitPointer(bool on) override;
   bool DisplayLayoutSize(KPoint& size) const override;
+  K3DFonts* Fonts() const override;
   KString Text(const KString& path, const KString& builtIn) const override;
   TObjectDialogFactory* ObjectDialogs() override;
   bool HasLayoutDialog() const override { return true; }

@@ -91,6 +91,7 @@ struct Page {
       objects.push_back(AddText(layout, 40, y, 1200, font, 40, "Annika Lindqvist-Brandt SWE"));
       objects.push_back(AddText(layout, 1400, y, 480, font, 40, "1:23.45"));
     }
+    display.SetFonts(&SharedFonts().fonts);
     display.SetLayout(&layout, -1);
   }
   KRegistry settings{KDefaultSettings::Table()};

@@ -54,8 +54,7 @@ struct Canvas {
   int64_t blocks = 0;
 };
 
-bool Copy(const uint32_t* pixels, const KRect& rect, void* user) {
-  auto& canvas = *static_cast<Canvas*>(user);
+bool Copy(Canvas& canvas, const uint32_t* pixels, const KRect& rect) {
   ++canvas.blocks;
   for (int y = 0; y < rect.Height() && y < kSize; ++y) {
     for (int x = 0; x < rect.Width() && rect.left + x < 1024; ++x) {
@@ -89,7 +88,8 @@ void DrawBlocks(benchmark::State& state, K3DFont* font, int mode, const char* la
   Canvas canvas;
   for (auto _ : state) {
     // Full-string mode makes one block of the whole text; count its characters.
-    font->Draw(kText, info, Copy, &canvas);
+    font->Draw(kText, info,
+               [&canvas](const uint32_t* p, const KRect& r) { return Copy(canvas, p, r); });
   }
   state.SetItemsProcessed(state.iterations() * kText.Length());
   state.SetLabel(label);
@@ -134,7 +134,9 @@ void RunningClock(benchmark::State& state, bool optimized, const char* label) {
     int width = 1000;
     if (optimized) record.ClearFlags();
     font->Fit(text, fresh, width, optimized ? &record : nullptr);
-    font->Draw(text, fresh, Copy, &canvas, optimized ? &record : nullptr);
+    font->Draw(
+        text, fresh, [&canvas](const uint32_t* p, const KRect& r) { return Copy(canvas, p, r); },
+        optimized ? &record : nullptr);
   }
   state.counters["blocks/redraw"] =
       static_cast<double>(canvas.blocks) / static_cast<double>(state.iterations());

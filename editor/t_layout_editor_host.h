@@ -3,6 +3,7 @@
 #include "base/k_rect.h"
 #include "base/k_string.h"
 
+class K3DFonts;
 class QWidget;
 class TLayout;
 class TLayoutObject;
@@ -29,6 +30,8 @@ class TLayoutEditorHost {
   virtual void ShowWaitPointer(bool on) = 0;
   // The display window's layout area, in layout pixels; false without one.
   virtual bool DisplayLayoutSize(KPoint& size) const = 0;
+  // The fonts the preview draws texts with; null draws no text.
+  virtual K3DFonts* Fonts() const = 0;
   // A settings text, or `builtIn` while the tree lacks it.
   virtual KString Text(const KString& path, const KString& builtIn) const = 0;
   // Makes the objects' properties dialogs; null while there are none.

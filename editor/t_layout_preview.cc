@@ -28,8 +28,8 @@ TLayoutPreview::TLayoutPreview()
 
 TLayoutPreview::~TLayoutPreview() = default;
 
-void TLayoutPreview::Render(TLayout& layout, const KPoint& area,
-                            const TLayoutEditorSettings& scale) {
+void TLayoutPreview::Render(TLayout& layout, const KPoint& area, const TLayoutEditorSettings& scale,
+                            K3DFonts* fonts) {
   const int areaWidth = std::clamp(area.x, 1, kMaxSide);
   const int areaHeight = std::clamp(area.y, 1, kMaxSide);
   settings_->LookupInt(u"\\Display\\Width")->Assign(areaWidth);
@@ -37,7 +37,7 @@ void TLayoutPreview::Render(TLayout& layout, const KPoint& area,
   KMemorySurface surface(areaWidth, areaHeight);
   {
     TDisplay display(*settings_, surface);
-    display.SetFonts(layout.Context().Fonts());
+    display.SetFonts(fonts);
     display.SetLayout(&layout, -1);
     display.Redraw();
     display.SetLayout(nullptr, -1);

@@ -6,6 +6,7 @@
 
 #include "base/k_rect.h"
 
+class K3DFonts;
 class KRegistry;
 class TLayout;
 class TLayoutEditorSettings;
@@ -20,8 +21,10 @@ class TLayoutPreview {
   TLayoutPreview(const TLayoutPreview&) = delete;
   TLayoutPreview& operator=(const TLayoutPreview&) = delete;
 
-  // `area` in layout pixels (1 to 16384 each way).
-  void Render(TLayout& layout, const KPoint& area, const TLayoutEditorSettings& scale);
+  // `area` in layout pixels (1 to 16384 each way); texts in `fonts` (null:
+  // none).
+  void Render(TLayout& layout, const KPoint& area, const TLayoutEditorSettings& scale,
+              K3DFonts* fonts);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

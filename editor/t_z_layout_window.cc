@@ -50,7 +50,7 @@ const QImage& TZLayoutWindow::Underlay() {
   host_.DisplayLayoutSize(area);
   if (UnderlayStale(area)) {
     if (!preview_) preview_ = std::make_unique<TLayoutPreview>();
-    preview_->Render(layout_, area, settings_);
+    preview_->Render(layout_, area, settings_, host_.Fonts());
     const QImage view(reinterpret_cast<const uchar*>(preview_->Pixels().data()), preview_->Width(),
                       preview_->Height(), static_cast<qsizetype>(preview_->Width()) * 4,
                       QImage::Format_RGB32);

@@ -8,14 +8,6 @@
 #include "render/k_3d_sport_font.h"
 #include "render/k_3d_sport_size.h"
 
-namespace {
-
-bool Keep(const uint32_t*, const KRect&, void*) {
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The list lends the font its glyph buffer; the font leaves it when it goes.
   static K3DFonts fonts;
@@ -34,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int code = 0; code < 256; ++code) text.Append(static_cast<char16_t>(code));
   int width = 1 << 20;
   font.Fit(text, info, width);
-  font.Draw(text, info, Keep, nullptr);
+  font.Draw(text, info, [](const uint32_t*, const KRect&) { return true; });
   return 0;
 }

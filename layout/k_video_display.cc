@@ -371,31 +371,18 @@ void KVideoDisplay::Touched(const KRect& rect, const TextOptimize* drawer) {
   }
 }
 
-namespace {
-
-struct GlyphTarget {
-  KVideoDisplay* display;
-  int left;
-  int top;
-};
-
-}  // namespace
-
-bool KVideoDisplay::PlaceGlyph(const uint32_t* pixels, const KRect& block, void* user) {
-  const auto* at = static_cast<const GlyphTarget*>(user);
-  KVideoDisplay& self = *at->display;
-  const KRect dest{at->left + block.left, at->top + block.top, at->left + block.right,
-                   at->top + block.bottom};
-  const KRect area = dest.Intersect(self.Canvas());
+void KVideoDisplay::PlaceGlyph(KPoint origin, const uint32_t* pixels, const KRect& block) {
+  const KRect dest{origin.x + block.left, origin.y + block.top, origin.x + block.right,
+                   origin.y + block.bottom};
+  const KRect area = dest.Intersect(Canvas());
   const int stride = block.Width();
   for (int y = area.top; y <= area.bottom; ++y) {
     const uint32_t* row = pixels + static_cast<size_t>(y - dest.top) * static_cast<size_t>(stride);
     for (int x = area.left; x <= area.right; ++x) {
       const uint32_t pixel = row[x - dest.left];
-      if (pixel != KColorTable::kTransparentPixel) self.Store(x, y, pixel);
+      if (pixel != KColorTable::kTransparentPixel) Store(x, y, pixel);
     }
   }
-  return true;
 }
 
 void KVideoDisplay::DrawText(const KRect& rect, const KString& text, const TextInfo& setup,
@@ -441,8 +428,14 @@ void KVideoDisplay::DrawText(const KRect& rect, const KString& text, const TextI
     rightMargin += slack;
   }
   if (used > 0) {
-    GlyphTarget target{this, rect.left + leftMargin, rect.top};
-    fonts->Draw(fitted, font, &KVideoDisplay::PlaceGlyph, &target, optimize);
+    const KPoint origin{rect.left + leftMargin, rect.top};
+    fonts->Draw(
+        fitted, font,
+        [this, origin](const uint32_t* pixels, const KRect& block) {
+          PlaceGlyph(origin, pixels, block);
+          return true;
+        },
+        optimize);
   }
   lastTextReused_ = optimize != nullptr && (optimize->hit || optimize->partialHit);
   if (!lastTextReused_ && !font.BackgroundColor().IsTransparent()) {

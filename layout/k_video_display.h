@@ -156,7 +156,8 @@ class KVideoDisplay {
   void Touched(const KRect& rect, const TextOptimize* drawer);
   void DrawText(const KRect& rect, const KString& text, const TextInfo& setup, TextOptimize* slot);
   void DrawImage(const KRect& rect, const KString& file, const ImageInfo& setup);
-  static bool PlaceGlyph(const uint32_t* pixels, const KRect& block, void* user);
+  // One glyph block of a text whose top-left is `origin`, onto the canvas.
+  void PlaceGlyph(KPoint origin, const uint32_t* pixels, const KRect& block);
 
   void LayoutSetup(const KString& argument);
   void LayoutBackColor(const KString& argument);

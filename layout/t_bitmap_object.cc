@@ -16,7 +16,7 @@
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_bitmap.h"
 #include "render/k_bitmaps.h"
-#include "render/t_display.h"
+#include "render/t_canvas.h"
 #include "sources/t_field.h"
 
 namespace {
@@ -294,8 +294,8 @@ void TBitmapObject::AnimationStep() {
   RequestRedraw();
 }
 
-void TBitmapObject::Draw(TDisplay& display) {
-  display.DrawBitmap(Rect(), IsVisible() ? currentFrame_ : nullptr, blackTransparent_ ? 0 : -1);
+void TBitmapObject::Draw(TCanvas& canvas) {
+  canvas.DrawBitmap(Rect(), IsVisible() ? currentFrame_ : nullptr, blackTransparent_ ? 0 : -1);
 }
 
 bool TBitmapObject::SetFile(const KString& file) {

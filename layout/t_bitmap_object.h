@@ -41,7 +41,7 @@ class TBitmapObject : public TLayoutObject {
   void Tick() override { AnimationStep(); }
   int MillisecondsToNextStep(uint32_t now) const override;
   void SetValue(const TField* field) override;
-  void Draw(TDisplay& display) override;
+  void Draw(TCanvas& canvas) override;
   void Store(KStream& stream) const override;
   void Load(KStream& stream) override;
 

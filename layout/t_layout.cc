@@ -189,10 +189,10 @@ void TLayout::KeyTrigger(const KString& name) {
   OnTrigger(TTrigger(name, TTrigger::kToggle));
 }
 
-void TLayout::Draw(TDisplay& display, const KRect& area) {
+void TLayout::Draw(TCanvas& canvas, const KRect& area) {
   for (KListItem* item : state_->objects.Items()) {
     TLayoutObject* object = AsObject(item);
-    if (!object->Rect().Intersect(area).IsEmpty()) object->Draw(display);
+    if (!object->Rect().Intersect(area).IsEmpty()) object->Draw(canvas);
   }
 }
 

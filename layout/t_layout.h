@@ -12,7 +12,7 @@
 #include "sources/t_sources.h"
 
 class KStream;
-class TDisplay;
+class TCanvas;
 class TFields;
 class TLayoutContext;
 class TLayoutObject;
@@ -47,7 +47,7 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
 
   // TDisplayContent: what the display asks of the layout it shows.
   KColor DisplayBackground() const override { return Background(); }
-  void DrawBand(TDisplay& display, const KRect& band) override { Draw(display, band); }
+  void DrawBand(TCanvas& canvas, const KRect& band) override { Draw(canvas, band); }
   void TickObjects() override;
   int MillisecondsToNextTick() const override;
   void ClearObjectValues() override { ClearValues(); }
@@ -80,7 +80,7 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
   void OnTrigger(const TTrigger& trigger);
   void ExpireTriggers();
   void ClearValues();
-  void Draw(TDisplay& display, const KRect& area);
+  void Draw(TCanvas& canvas, const KRect& area);
   // Refused unless all four numbers lie in 1 to 16384.
   bool Rescale(const KPoint& from, const KPoint& to);
 

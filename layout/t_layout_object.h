@@ -11,7 +11,7 @@
 
 class K3DFonts;
 class KStream;
-class TDisplay;
+class TCanvas;
 class TField;
 class TFields;
 class TLayout;
@@ -83,7 +83,7 @@ class TLayoutObject : public KMessageObject, public KListItem {
   // when unknown).
   virtual void OnPacket(const TFields& packet, int definitionIndex);
   virtual void SetValue(const TField* /*field*/) {}
-  virtual void Draw(TDisplay& /*display*/) {}
+  virtual void Draw(TCanvas& /*canvas*/) {}
   void Store(KStream& stream) const override;
   void Load(KStream& stream) override;
   virtual void Rescale(const KPoint& from, const KPoint& to);

@@ -9,7 +9,7 @@
 #include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_3d_fonts.h"
-#include "render/t_display.h"
+#include "render/t_canvas.h"
 #include "sources/t_field.h"
 
 TTextObject::TTextObject() {
@@ -131,8 +131,8 @@ bool TTextObject::ChangedArea(const KString& before, const KString& after, KRect
   return true;
 }
 
-void TTextObject::Draw(TDisplay& display) {
-  display.DrawTextBlock(font_, Rect(), DisplayText(), justification_, lines_);
+void TTextObject::Draw(TCanvas& canvas) {
+  canvas.DrawTextBlock(font_, Rect(), DisplayText(), justification_, lines_);
 }
 
 const KString& TTextObject::DisplayText() const {

@@ -30,7 +30,7 @@ class TTextObject : public TLayoutObject {
   // Redraws only the characters that changed when the new text lines up
   // with the old one (a running clock), else the whole object.
   void SetValue(const TField* field) override;
-  void Draw(TDisplay& display) override;
+  void Draw(TCanvas& canvas) override;
   void Rescale(const KPoint& from, const KPoint& to) override;
   void Store(KStream& stream) const override;
   void Load(KStream& stream) override;

@@ -7,7 +7,7 @@
 #include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_bitmap.h"
-#include "render/t_display.h"
+#include "render/t_canvas.h"
 #include "sources/t_field.h"
 
 TVideoDisplayObject::TVideoDisplayObject() {
@@ -48,16 +48,13 @@ void TVideoDisplayObject::SetValue(const TField* field) {
   if (display_.TakeFlush()) RequestRedraw();
 }
 
-void TVideoDisplayObject::Draw(TDisplay& display) {
+void TVideoDisplayObject::Draw(TCanvas& canvas) {
   const uint32_t* pixels = IsVisible() && display_.HasCanvas() ? display_.ShownPixels() : nullptr;
-  if (pixels == nullptr) {
-    display.DrawBitmap(Rect(), nullptr, -1);
-    return;
-  }
-  // The canvas is shown as it is stored: a rotated board appears turned.
-  const KBitmap canvas(const_cast<uint32_t*>(pixels), display_.CanvasWidth(),
-                       display_.CanvasHeight(), KBitmap::kDepth32 | KBitmap::kAlign1);
-  display.DrawBitmap(Rect(), &canvas, blackTransparent_ ? 0 : -1);
+  if (pixels == nullptr) return;
+  // The board is shown as it is stored: a rotated board appears turned.
+  canvas.DrawBitmap(Rect(),
+                    KPixmapView::Words(pixels, display_.CanvasWidth(), display_.CanvasHeight()),
+                    blackTransparent_ ? 0 : -1);
 }
 
 std::unique_ptr<TLayoutObject> TVideoDisplayObject::Clone(TLayout* parent, int32_t id) const {

@@ -28,7 +28,7 @@ class TVideoDisplayObject : public TLayoutObject {
   void SetLiveResize(bool on) override;
   // Every character of the field goes to the interpreter; a flush redraws.
   void SetValue(const TField* field) override;
-  void Draw(TDisplay& display) override;
+  void Draw(TCanvas& canvas) override;
   void Store(KStream& stream) const override;
   void Load(KStream& stream) override;
 

@@ -162,14 +162,14 @@ bool K3DFont::FitCharacters(KString& text, const K3DFontInfo& info, int& width) 
   return any;
 }
 
-bool K3DFont::Draw(const KString& text, const K3DFontInfo& info, Sink sink, void* user,
+bool K3DFont::Draw(const KString& text, const K3DFontInfo& info, Sink sink,
                    K3DFontOptimize* optimize) {
   if ((optimize != nullptr && optimize->hit) || text.IsEmpty()) return true;
   if (UseFullString(text, info)) {
     const uint32_t* pixels = nullptr;
     K3DSize size;
     if (!StringGlyph(text, info, &pixels, size) || pixels == nullptr) return false;
-    sink(pixels, KRect::FromSize(0, 0, size.width, size.height), user);
+    sink(pixels, KRect::FromSize(0, 0, size.width, size.height));
     return true;
   }
   const bool useEntries = optimize != nullptr && text.Length() <= K3DFontOptimize::kEntries;
@@ -190,7 +190,7 @@ bool K3DFont::Draw(const KString& text, const K3DFontInfo& info, Sink sink, void
       size = K3DSize{};
     } else {
       produced = true;
-      if (!sink(pixels, KRect::FromSize(x, 0, size.width, size.height), user)) {
+      if (!sink(pixels, KRect::FromSize(x, 0, size.width, size.height))) {
         if (useEntries) optimize->InvalidateEntries();
         return true;
       }

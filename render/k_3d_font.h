@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/k_function_ref.h"
 #include "base/k_list.h"
 #include "base/k_rect.h"
 #include "base/k_string.h"
@@ -27,7 +28,7 @@ class K3DFont : public KListItem {
   // Receives each glyph block: `pixels` is rect's width x height, rows top
   // to bottom, 0xFF000000 transparent, valid only during the call. False
   // stops the drawing.
-  using Sink = bool (*)(const uint32_t* pixels, const KRect& rect, void* user);
+  using Sink = KFunctionRef<bool(const uint32_t* pixels, const KRect& rect)>;
 
   explicit K3DFont(const KString& name) : name_(name) {}
   ~K3DFont() override;
@@ -48,7 +49,7 @@ class K3DFont : public KListItem {
   virtual bool Fit(KString& text, const K3DFontInfo& info, int& width,
                    K3DFontOptimize* optimize = nullptr);
   // True when at least one block was handed over (or kept from last time).
-  virtual bool Draw(const KString& text, const K3DFontInfo& info, Sink sink, void* user,
+  virtual bool Draw(const KString& text, const K3DFontInfo& info, Sink sink,
                     K3DFontOptimize* optimize = nullptr);
   virtual bool Measure(const KString& text, const K3DFontInfo& info, K3DSize& size);
   // Whole string as one block (text mode 2, or mode 1 with a character above 255).

@@ -192,10 +192,10 @@ bool K3DFonts::Fit(KString& text, const K3DFontInfo& info, int& width,
   return font != nullptr && font->Fit(text, info, width, optimize);
 }
 
-bool K3DFonts::Draw(const KString& text, const K3DFontInfo& info, K3DFont::Sink sink, void* user,
+bool K3DFonts::Draw(const KString& text, const K3DFontInfo& info, K3DFont::Sink sink,
                     K3DFontOptimize* optimize) const {
   K3DFont* font = Find(info.Font());
-  return font != nullptr && font->Draw(text, info, sink, user, optimize);
+  return font != nullptr && font->Draw(text, info, sink, optimize);
 }
 
 bool K3DFonts::Measure(const KString& text, const K3DFontInfo& info, K3DSize& size) const {

@@ -59,7 +59,7 @@ class K3DFonts {
 
   bool Fit(KString& text, const K3DFontInfo& info, int& width,
            K3DFontOptimize* optimize = nullptr) const;
-  bool Draw(const KString& text, const K3DFontInfo& info, K3DFont::Sink sink, void* user,
+  bool Draw(const KString& text, const K3DFontInfo& info, K3DFont::Sink sink,
             K3DFontOptimize* optimize = nullptr) const;
   bool Measure(const KString& text, const K3DFontInfo& info, K3DSize& size) const;
   // The width alone; 0 when the text cannot be measured.

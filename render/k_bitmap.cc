@@ -23,6 +23,23 @@ KBitmap::KBitmap(void* pixels, int width, int height, uint32_t format)
   SetSize(width, height);
 }
 
+std::optional<KPixmapView> KBitmap::View() const {
+  if (!HasPixels()) return std::nullopt;
+  const uint32_t depth = format_ & kDepthMask;
+  const uint32_t align = format_ & kAlignMask;
+  KPixelFormat format;
+  if (depth == kDepth32) {
+    format = KPixelFormat::kXrgb32;
+  } else if (depth == kDepth24 && align == kAlign4) {
+    format = KPixelFormat::kBgr24Padded;
+  } else if (depth == kDepth24 && align == kAlign1) {
+    format = KPixelFormat::kBgr24;
+  } else {
+    return std::nullopt;
+  }
+  return KPixmapView{Pixels(), width_, height_, static_cast<size_t>(RowStride()), format};
+}
+
 int KBitmap::BitsPerPixel(uint32_t format) {
   switch (format & kDepthMask) {
     case kDepth8:

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/k_list.h"
 #include "base/k_rect.h"
 #include "base/k_string.h"
+#include "render/k_pixmap_view.h"
 
 class KStream;
 
@@ -53,6 +55,9 @@ class KBitmap : public KListItem {
   int StorageKind() const { return storageKind_; }
   bool IsExternal() const { return external_ != nullptr; }
   bool HasPixels() const { return Pixels() != nullptr; }
+  // The pixels as the display draws them: 32-bit words or 24-bit rows
+  // padded to 4 bytes or to 1; nothing for other formats or without pixels.
+  std::optional<KPixmapView> View() const;
 
   int BitsPerPixel() const { return BitsPerPixel(format_); }
   int BytesPerPixel() const { return (BitsPerPixel() + 1) / 8; }

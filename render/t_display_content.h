@@ -4,7 +4,7 @@
 #include "base/k_rect.h"
 #include "base/k_string.h"
 
-class TDisplay;
+class TCanvas;
 
 // What the display shows: a layout, seen from below. The layout implements
 // this so that the pipeline never depends on the layout model.
@@ -14,8 +14,8 @@ class TDisplayContent {
 
   virtual KColor DisplayBackground() const = 0;
   // Draws every object whose rectangle meets `band`, back to front, through
-  // the display's drawing primitives.
-  virtual void DrawBand(TDisplay& display, const KRect& band) = 0;
+  // the canvas.
+  virtual void DrawBand(TCanvas& canvas, const KRect& band) = 0;
   // The periodic tick: animations and timed triggers.
   virtual void TickObjects() {}
   // Milliseconds until a tick has something to do (a timed trigger to

@@ -51,6 +51,17 @@ class TDisplayGeometry {
   void Thaw() {
     if (freezes_ > 0 && --freezes_ == 0) frozen_.reset();
   }
+  // Frozen for one scope: a whole redraw or scroll step.
+  class Frozen {
+   public:
+    explicit Frozen(TDisplayGeometry& geometry) : geometry_(geometry) { geometry_.Freeze(); }
+    ~Frozen() { geometry_.Thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+   private:
+    TDisplayGeometry& geometry_;
+  };
 
  private:
   struct Values {

@@ -28,7 +28,7 @@ class Recorder : public TDisplayContent {
   std::vector<std::string> keys;
 
   KColor DisplayBackground() const override { return background; }
-  void DrawBand(TDisplay&, const KRect&) override {}
+  void DrawBand(TCanvas&, const KRect&) override {}
   void TickObjects() override { ++ticks; }
   void ClearObjectValues() override { ++clears; }
   void KeyTrigger(const KString& name) override { keys.push_back(name.ToUtf8()); }

@@ -86,6 +86,7 @@ class FakeHost : public TLayoutEditorHost {
     size = display;
     return true;
   }
+  K3DFonts* Fonts() const override { return fonts; }
   KString Text(const KString&, const KString& builtIn) const override { return builtIn; }
   TObjectDialogFactory* ObjectDialogs() override { return factory; }
   bool HasLayoutDialog() const override { return false; }
@@ -101,6 +102,7 @@ class FakeHost : public TLayoutEditorHost {
   int waitPointer = 0;
   KPoint display{1280, 720};
   TObjectDialogFactory* factory = nullptr;
+  K3DFonts* fonts = nullptr;
 };
 
 class CanvasTest : public ::testing::Test {
@@ -714,6 +716,7 @@ class PreviewTest : public CanvasTest {
     fonts_ = std::make_unique<K3DFonts>();
     fonts_->Append(new K3DSystemFont(KString("Box"), kFont));
     context.SetFonts(fonts_.get());
+    host_.fonts = fonts_.get();
     host_.display = KPoint{400, 240};
     layout_->SetBackground(KColor::Rgb(10, 20, 30));
     text_ = static_cast<TTextObject*>(layout_->NewObject(TLayoutContext::kText));

@@ -105,6 +105,7 @@ class Host : public TLayoutEditorHost {
     if (on) ++waitShown;
   }
   bool DisplayLayoutSize(KPoint&) const override { return false; }
+  K3DFonts* Fonts() const override { return nullptr; }
   KString Text(const KString&, const KString& builtIn) const override { return builtIn; }
   TObjectDialogFactory* ObjectDialogs() override { return &factory_; }
   bool HasLayoutDialog() const override { return false; }

@@ -26,7 +26,7 @@ class FakeContent : public TDisplayContent {
   bool pattern = false;
 
   KColor DisplayBackground() const override { return background; }
-  void DrawBand(TDisplay& display, const KRect& band) override {
+  void DrawBand(TCanvas& canvas, const KRect& band) override {
     bands.push_back(band);
     if (pattern) {
       std::vector<uint32_t> row(static_cast<size_t>(band.Width()));
@@ -35,13 +35,16 @@ class FakeContent : public TDisplayContent {
           row[static_cast<size_t>(x - band.left)] = PatternPixel(x, y);
         }
         const KRect line{band.left, y, band.right, y};
-        display.DrawPixels(line, row.data(), 32, line, TDisplay::kNoKey);
+        canvas.DrawPixels(KPoint{band.left, y}, KPixmapView::Words(row.data(), band.Width(), 1),
+                          line, TCanvas::kNoKey);
       }
     }
     for (const Box& box : boxes) {
       std::vector<uint32_t> block(static_cast<size_t>(box.rect.Width()) * box.rect.Height(),
                                   box.pixel);
-      display.DrawPixels(box.rect, block.data(), 32, box.rect, TDisplay::kNoKey);
+      canvas.DrawPixels(KPoint{box.rect.left, box.rect.top},
+                        KPixmapView::Words(block.data(), box.rect.Width(), box.rect.Height()),
+                        box.rect, TCanvas::kNoKey);
     }
   }
   static uint32_t PatternPixel(int x, int y) {

@@ -61,11 +61,13 @@ struct Blocks {
   int stopAfter = -1;
 };
 
-bool Collect(const uint32_t* pixels, const KRect& rect, void* user) {
-  auto& blocks = *static_cast<Blocks*>(user);
-  blocks.rects.push_back(rect);
-  blocks.characters += static_cast<char16_t>(pixels[0]);
-  return blocks.stopAfter < 0 || static_cast<int>(blocks.rects.size()) < blocks.stopAfter;
+// A sink that records into `blocks`.
+auto Collect(Blocks& blocks) {
+  return [&blocks](const uint32_t* pixels, const KRect& rect) {
+    blocks.rects.push_back(rect);
+    blocks.characters += static_cast<char16_t>(pixels[0]);
+    return blocks.stopAfter < 0 || static_cast<int>(blocks.rects.size()) < blocks.stopAfter;
+  };
 }
 
 class K3DFontTest : public ::testing::Test {
@@ -84,7 +86,7 @@ class K3DFontTest : public ::testing::Test {
     int width = available;
     EXPECT_TRUE(font->Fit(fitted, info, width, record));
     Blocks blocks;
-    font->Draw(fitted, info, Collect, &blocks, record);
+    font->Draw(fitted, info, Collect(blocks), record);
     return blocks.characters;
   }
 
@@ -139,11 +141,11 @@ TEST_F(K3DFontTest, TextModeChoosesBlocks) {
   Blocks blocks;
   info.SetTextModeOverride(1);
   // Auto: a character above 255 makes one block for the whole text.
-  EXPECT_TRUE(font->Draw(KString(u"A\u03A9B"), info, Collect, &blocks));
+  EXPECT_TRUE(font->Draw(KString(u"A\u03A9B"), info, Collect(blocks)));
   ASSERT_EQ(blocks.rects.size(), 1u);
   EXPECT_EQ(blocks.rects[0], KRect::FromSize(0, 0, 21, 30));
   blocks.rects.clear();
-  EXPECT_TRUE(font->Draw(KString(u"A\u00E9B"), info, Collect, &blocks));
+  EXPECT_TRUE(font->Draw(KString(u"A\u00E9B"), info, Collect(blocks)));
   ASSERT_EQ(blocks.rects.size(), 3u);
   EXPECT_EQ(blocks.rects[1], KRect::FromSize(8, 0, 8, 20));
   EXPECT_EQ(blocks.rects[2], KRect::FromSize(16, 0, 8, 20));
@@ -166,10 +168,10 @@ TEST_F(K3DFontTest, TextModeChoosesBlocks) {
 TEST_F(K3DFontTest, SinkStopsTheWalk) {
   Blocks blocks;
   blocks.stopAfter = 2;
-  EXPECT_TRUE(font->Draw(KString("1234"), info, Collect, &blocks));
+  EXPECT_TRUE(font->Draw(KString("1234"), info, Collect(blocks)));
   EXPECT_EQ(blocks.rects.size(), 2u);
   // An empty text is done at once.
-  EXPECT_TRUE(font->Draw(KString(), info, Collect, &blocks));
+  EXPECT_TRUE(font->Draw(KString(), info, Collect(blocks)));
   EXPECT_EQ(blocks.rects.size(), 2u);
 }
 
@@ -203,7 +205,7 @@ TEST_F(K3DFontTest, OptimizeRecordRedrawsOnlyChangedCharacters) {
   int width = 200;
   ASSERT_TRUE(font->Fit(text, info, width, &record));
   Blocks blocks;
-  font->Draw(text, info, Collect, &blocks, &record);
+  font->Draw(text, info, Collect(blocks), &record);
   ASSERT_EQ(blocks.rects.size(), 1u);
   EXPECT_EQ(blocks.rects[0], KRect::FromSize(48, 0, 10, 20));
   // A ':' where a digit was changes the widths: drawn from scratch.
@@ -244,7 +246,7 @@ TEST_F(K3DFontTest, OptimizeEntriesDroppedWhenDrawingStopsOrTextIsLong) {
   font->Fit(text, info, width, &record);
   Blocks blocks;
   blocks.stopAfter = 1;
-  font->Draw(text, info, Collect, &blocks, &record);
+  font->Draw(text, info, Collect(blocks), &record);
   EXPECT_FALSE(record.EntriesValid());
   // Without valid entries a changed text is drawn in full.
   EXPECT_EQ(Redraw("1235", 200, &record), u"1235");
@@ -262,27 +264,27 @@ namespace {
 
 TEST_F(K3DFontTest, BlocksAreMadeOnceUntilAnythingTheyDependOnChanges) {
   Blocks blocks;
-  ASSERT_TRUE(font->Draw(KString("1:23"), info, Collect, &blocks));
+  ASSERT_TRUE(font->Draw(KString("1:23"), info, Collect(blocks)));
   EXPECT_EQ(font->rendered, 4);
   // The same characters again come from the cache, pixels and all.
-  ASSERT_TRUE(font->Draw(KString("3:21"), info, Collect, &blocks));
+  ASSERT_TRUE(font->Draw(KString("3:21"), info, Collect(blocks)));
   EXPECT_EQ(font->rendered, 4);
   EXPECT_EQ(blocks.characters, u"1:233:21");
   // Another colour, size or width makes new blocks.
   K3DFontInfo red = info;
   red.SetFaceColor(KColor::Palette(5));
-  font->Draw(KString("1"), red, Collect, &blocks);
+  font->Draw(KString("1"), red, Collect(blocks));
   EXPECT_EQ(font->rendered, 5);
   K3DFontInfo narrow = info;
   narrow.SetWidth(50);
-  font->Draw(KString("1"), narrow, Collect, &blocks);
+  font->Draw(KString("1"), narrow, Collect(blocks));
   EXPECT_EQ(font->rendered, 6);
   // So does a new colour table entry behind the same palette index.
   const KColorTable before = fonts.Colors();
   KColorTable changed = before;
   changed.SetEntry(5, KColorTable::Rgb{1, 2, 3});
   fonts.SetColors(changed);
-  font->Draw(KString("1"), red, Collect, &blocks);
+  font->Draw(KString("1"), red, Collect(blocks));
   EXPECT_EQ(font->rendered, 7);
   fonts.SetColors(before);
   // Sizes asked for by fitting are kept too.

@@ -234,13 +234,10 @@ TEST_F(K3DSportFontTest, GlyphsAndTheCommonDrawing) {
   EXPECT_EQ(width, 6);
   EXPECT_EQ(text.Length(), 5);
   int blocks = 0;
-  EXPECT_TRUE(font->Draw(
-      text, info,
-      +[](const uint32_t*, const KRect&, void* user) {
-        ++*static_cast<int*>(user);
-        return true;
-      },
-      &blocks));
+  EXPECT_TRUE(font->Draw(text, info, [&blocks](const uint32_t*, const KRect&) {
+    ++blocks;
+    return true;
+  }));
   EXPECT_EQ(blocks, 3);
   // A layout stored with a size this machine lacks draws nothing.
   KMemoryStream stored;
@@ -250,8 +247,7 @@ TEST_F(K3DSportFontTest, GlyphsAndTheCommonDrawing) {
   KMemoryStream missing(record);
   info.Load(missing);
   ASSERT_EQ(info.Size(), 83);
-  EXPECT_FALSE(font->Draw(
-      KString("98"), info, +[](const uint32_t*, const KRect&, void*) { return true; }, nullptr));
+  EXPECT_FALSE(font->Draw(KString("98"), info, [](const uint32_t*, const KRect&) { return true; }));
 }
 
 TEST(K3DSportFontMaker, MadeFilesLoadAsTheirSize) {

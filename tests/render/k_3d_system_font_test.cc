@@ -227,20 +227,17 @@ TEST_F(K3DSystemFontTest, WidthPercentScalesTheCharacters) {
 TEST_F(K3DSystemFontTest, FullStringModeIsOneBlock) {
   info.SetTextModeOverride(1);
   int blocks = 0;
-  auto count = [](const uint32_t*, const KRect& rect, void* user) {
-    ++*static_cast<int*>(user);
+  auto count = [&blocks](const uint32_t*, const KRect& rect) {
+    ++blocks;
     return rect.left == 0;
   };
-  EXPECT_TRUE(font->Draw(KString(u"I\u03A9I"), info, count, &blocks));
+  EXPECT_TRUE(font->Draw(KString(u"I\u03A9I"), info, count));
   EXPECT_EQ(blocks, 1);
   blocks = 0;
-  EXPECT_TRUE(font->Draw(
-      KString(u"III"), info,
-      +[](const uint32_t*, const KRect&, void* user) {
-        ++*static_cast<int*>(user);
-        return true;
-      },
-      &blocks));
+  EXPECT_TRUE(font->Draw(KString(u"III"), info, [&blocks](const uint32_t*, const KRect&) {
+    ++blocks;
+    return true;
+  }));
   EXPECT_EQ(blocks, 3);
   // Longer texts render their first 4095 characters.
   info.SetTextModeOverride(2);

@@ -343,3 +343,32 @@ TEST(KBitmaps, BackgroundSettingIsReadAtEachLoad) {
 }
 
 }  // namespace
+
+TEST(KBitmapView, OnlyTheFormatsTheDisplayDrawsHaveAView) {
+  const struct {
+    uint32_t format;
+    std::optional<KPixelFormat> pixels;
+    size_t stride;
+  } cases[] = {
+      {KBitmap::kDepth32 | KBitmap::kAlign4, KPixelFormat::kXrgb32, 20},
+      {KBitmap::kDepth32 | KBitmap::kAlign1, KPixelFormat::kXrgb32, 20},
+      {KBitmap::kDisplayFormat, KPixelFormat::kBgr24Padded, 16},
+      {KBitmap::kDepth24 | KBitmap::kAlign1, KPixelFormat::kBgr24, 15},
+      {KBitmap::kDepth24 | KBitmap::kAlign2, std::nullopt, 0},
+      {KBitmap::kDepth16 | KBitmap::kAlign4, std::nullopt, 0},
+      {KBitmap::kDepth8 | KBitmap::kAlign4, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    KBitmap bitmap(5, 3, c.format);
+    ASSERT_TRUE(bitmap.Allocate());
+    const std::optional<KPixmapView> view = bitmap.View();
+    ASSERT_EQ(view.has_value(), c.pixels.has_value()) << c.format;
+    if (!view) continue;
+    EXPECT_EQ(view->format, *c.pixels) << c.format;
+    EXPECT_EQ(view->stride, c.stride) << c.format;
+    EXPECT_EQ(view->stride, KPixmapView::Stride(view->format, 5)) << c.format;
+    EXPECT_EQ(view->data, bitmap.Pixels());
+    EXPECT_EQ(view->At(KPoint{2, 1}), (KRect{2, 1, 6, 3}));
+  }
+  EXPECT_FALSE(KBitmap(5, 3, KBitmap::kDisplayFormat).View());  // no pixels yet
+}

@@ -107,26 +107,31 @@ TEST(TDisplayPrimitives, KeysFormatsAndTheTransparentBackground) {
   f.display.SetLayout(&layout, -1);
   f.display.Redraw();
   // Palette index 0 fills with the transparent pixel, which shows as black.
-  EXPECT_EQ(f.surface.Pixel(0, 0), TDisplay::kTransparent);
+  EXPECT_EQ(f.surface.Pixel(0, 0), TCanvas::kTransparent);
   EXPECT_EQ(f.surface.ShownPixel(0, 0), 0u);
 
   // Outside a band the primitives do nothing.
   const uint32_t white = 0xFFFFFF;
-  f.display.DrawPixels(KRect{0, 0, 0, 0}, &white, 32, KRect{0, 0, 0, 0}, TDisplay::kNoKey);
+  f.display.Canvas().DrawPixels(KPoint{0, 0}, KPixmapView::Words(&white, 1, 1), KRect{0, 0, 0, 0},
+                                TCanvas::kNoKey);
   EXPECT_FALSE(f.display.IsDrawing());
 
   struct Bitmap : FakeContent {
-    void DrawBand(TDisplay& display, const KRect& band) override {
+    void DrawBand(TCanvas& canvas, const KRect& band) override {
       // 3 × 2 pixels, 24-bit blue first, rows padded to 12 bytes: black,
       // red, white / green, black, blue.
       const uint8_t padded[] = {0, 0,   0, 0, 0, 255, 255, 255, 255, 9, 9, 9,
                                 0, 255, 0, 0, 0, 0,   255, 0,   0,   9, 9, 9};
-      display.DrawPixels(KRect{0, 0, 2, 1}, padded, 24, band, 0);
+      canvas.DrawPixels(KPoint{0, 0}, KPixmapView::Of(padded, 3, 2, KPixelFormat::kBgr24Padded),
+                        band, 0);
       const uint8_t packed[] = {0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0};
-      display.DrawPixels(KRect{4, 0, 6, 1}, packed, -24, band, TDisplay::kNoKey);
+      canvas.DrawPixels(KPoint{4, 0}, KPixmapView::Of(packed, 3, 2, KPixelFormat::kBgr24), band,
+                        TCanvas::kNoKey);
       const uint32_t words[] = {1, 2, 3, 4};
-      display.DrawPixels(KRect{0, 2, 1, 3}, words, 16, band, TDisplay::kNoKey);  // unknown
-      display.DrawPixels(KRect{0, 3, 3, 3}, words, -32, KRect{1, 3, 2, 3}, 3);
+      KPixmapView unknown = KPixmapView::Words(words, 2, 2);
+      unknown.format = static_cast<KPixelFormat>(16);
+      canvas.DrawPixels(KPoint{0, 2}, unknown, band, TCanvas::kNoKey);
+      canvas.DrawPixels(KPoint{0, 3}, KPixmapView::Words(words, 4, 1), KRect{1, 3, 2, 3}, 3);
     }
   } bitmap;
   bitmap.background = KColor::Rgb(1, 1, 1);
@@ -384,8 +389,8 @@ class TextBlock : public ::testing::Test {
     KString text;
     int justification = 0;
     int lines = 1;
-    void DrawBand(TDisplay& display, const KRect&) override {
-      display.DrawTextBlock(*info, rect, text, justification, lines);
+    void DrawBand(TCanvas& canvas, const KRect&) override {
+      canvas.DrawTextBlock(*info, rect, text, justification, lines);
     }
   };
   Block Make(const KRect& rect, const char* text, int justification, int lines) {
@@ -487,7 +492,7 @@ TEST_F(TextBlock, GlyphsAreClippedToTheBandNotTheRectangle) {
   EXPECT_GT(ink.bottom, 9);
   EXPECT_GE(ink.left, 10);
   // Outside a band nothing is drawn.
-  f.display.DrawTextBlock(info_, KRect{0, 0, 199, 59}, KString("W"), 0, 1);
+  f.display.Canvas().DrawTextBlock(info_, KRect{0, 0, 199, 59}, KString("W"), 0, 1);
 }
 
 TEST_F(TextBlock, NoLinesOrNoFontDrawsNothing) {
@@ -499,6 +504,13 @@ TEST_F(TextBlock, NoLinesOrNoFontDrawsNothing) {
   EXPECT_TRUE(Ink(f.surface, KRect{0, 0, 99, 39}, kBlue).IsEmpty());
   block.lines = 1;
   info_.SetFont(KString("No Such Font Anywhere"), &fonts_);
+  f.display.Redraw();
+  EXPECT_TRUE(Ink(f.surface, KRect{0, 0, 99, 39}, kBlue).IsEmpty());
+  // The display without fonts draws no text, whatever the font.
+  info_.SetFont(KString("Box"), &fonts_);
+  f.display.Redraw();
+  EXPECT_FALSE(Ink(f.surface, KRect{0, 0, 99, 39}, kBlue).IsEmpty());
+  f.display.SetFonts(nullptr);
   f.display.Redraw();
   EXPECT_TRUE(Ink(f.surface, KRect{0, 0, 99, 39}, kBlue).IsEmpty());
 }
@@ -523,7 +535,7 @@ struct Picture : FakeContent {
   const KBitmap* bitmap = nullptr;
   KRect rect;
   int key = -1;
-  void DrawBand(TDisplay& display, const KRect&) override { display.DrawBitmap(rect, bitmap, key); }
+  void DrawBand(TCanvas& canvas, const KRect&) override { canvas.DrawBitmap(rect, bitmap, key); }
 };
 
 TEST(TDisplayBitmap, ALargerBitmapIsCentredAndCutEvenly) {

@@ -73,8 +73,7 @@ struct Canvas {
   int blocks = 0;
 };
 
-bool CopyBlock(const uint32_t* pixels, const KRect& rect, void* user) {
-  auto& canvas = *static_cast<Canvas*>(user);
+bool CopyBlock(Canvas& canvas, const uint32_t* pixels, const KRect& rect) {
   ++canvas.blocks;
   for (int y = 0; y < rect.Height(); ++y) {
     const int cy = canvas.top + rect.top + y;
@@ -152,7 +151,10 @@ int Run() {
     return Fail("a colour is a palette index 0 to 10 or #RRGGBB");
   const uint32_t fillPixel = fill.IsTransparent() ? 0x202020u : fonts.Colors().Pixel(fill);
   canvas.pixels.assign(static_cast<size_t>(canvas.width) * canvas.height, fillPixel);
-  if (!fonts.Draw(text, info, CopyBlock, &canvas)) return Fail("nothing was drawn");
+  const auto copy = [&canvas](const uint32_t* pixels, const KRect& rect) {
+    return CopyBlock(canvas, pixels, rect);
+  };
+  if (!fonts.Draw(text, info, copy)) return Fail("nothing was drawn");
 
   std::string error;
   if (!CliWritePng(options.out, canvas.width, canvas.height, canvas.pixels.data(), error))
