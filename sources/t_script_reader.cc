@@ -213,6 +213,10 @@ bool TScriptReader::Load(TPacketDefinitions& definitions, TFieldsOwner* source, 
     for (;;) {
       char16_t ch = 0;
       try {
+        if (!stream.HasMore()) {
+          ended = true;
+          break;
+        }
         ch = stream.ReadChar();
       } catch (const KX&) {
         ended = true;
