@@ -62,17 +62,7 @@ class SerialTest : public ::testing::Test {
   }
   // Reads what the port has until `want` bytes came or the time ran out.
   std::string ReadPort(KSerialPort& port, size_t want, std::chrono::milliseconds limit) {
-    std::string got;
-    WaitUntil(
-        [&] {
-          try {
-            while (got.size() < want) got += static_cast<char>(port.ReadChar());
-          } catch (const KX&) {
-          }
-          return got.size() >= want;
-        },
-        limit, 1ms);
-    return got;
+    return DrainPort(port, want, limit);
   }
 
   TempHome home_;

@@ -39,17 +39,7 @@ class TCPTest : public ::testing::Test {
   // What a source's polling pass sees: characters until none is waiting,
   // pass after pass, until `want` came or the time ran out.
   static std::string Drain(KTCPSocket& port, size_t want, std::chrono::milliseconds limit) {
-    std::string got;
-    WaitUntil(
-        [&] {
-          try {
-            while (got.size() < want) got += static_cast<char>(port.ReadChar());
-          } catch (const KX&) {
-          }
-          return got.size() >= want;
-        },
-        limit, 1ms);
-    return got;
+    return DrainPort(port, want, limit);
   }
   static int32_t ReadCode(KTCPSocket& port) {
     char byte;

@@ -45,17 +45,7 @@ class UDPTest : public ::testing::Test {
     return 0;
   }
   static std::string Drain(KUDPSocket& port, size_t want, std::chrono::milliseconds limit) {
-    std::string got;
-    WaitUntil(
-        [&] {
-          try {
-            while (got.size() < want) got += static_cast<char>(port.ReadChar());
-          } catch (const KX&) {
-          }
-          return got.size() >= want;
-        },
-        limit, 1ms);
-    return got;
+    return DrainPort(port, want, limit);
   }
 };
 
