@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,33 @@ void Drain(KMqttPort& port, std::string& into) {
 class MqttPortTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(KSocket::StartNetwork()); }
+};
+
+// A port reading `topic` and a client publishing on the same broker, pumped
+// together: each pass lets the client work and reads what reached the port.
+struct FeedPair {
+  FeedPair(const MosquittoBroker& broker, const std::string& topic) : publisher(At(broker)) {
+    specTaken = port.SetSpec(Spec(broker, topic));
+  }
+  FeedPair(const FeedPair&) = delete;
+  FeedPair& operator=(const FeedPair&) = delete;
+  bool Pump(const std::function<bool()>& done) { return PumpUntil(collect, pass, done); }
+  bool Connect() {
+    return specTaken && Pump([&] { return port.IsOpen() && publisher.Connected(); });
+  }
+
+  KMqttPort port;
+  KMqttClient publisher;
+  std::string got;
+  bool specTaken = false;
+  const std::function<void(KWaitSet&)> collect = [this](KWaitSet& set) {
+    port.AddWaits(set);
+    publisher.AddWaits(set);
+  };
+  const std::function<void()> pass = [this] {
+    publisher.Process();
+    Drain(port, got);
+  };
 };
 
 TEST(MqttSpecTest, ReadsTheBrokerTheTopicAndTheOptions) {
@@ -94,19 +122,12 @@ TEST_F(MqttPortTest, TheSourceMenuMakesTheMqttPortAndItsPasswordComesFromTheLook
 TEST_F(MqttPortTest, ReadsThePayloadsOfOneTopicInOrderAsItsBytes) {
   MosquittoBroker broker;
   ASSERT_TRUE(broker.Running());
-  KMqttPort port;
-  ASSERT_TRUE(port.SetSpec(Spec(broker, "venue/feed")));
-  KMqttClient publisher(At(broker));
-  const auto collect = [&](KWaitSet& set) {
-    port.AddWaits(set);
-    publisher.AddWaits(set);
-  };
-  std::string got;
-  const auto pass = [&] {
-    publisher.Process();
-    Drain(port, got);
-  };
-  ASSERT_TRUE(PumpUntil(collect, pass, [&] { return port.IsOpen() && publisher.Connected(); }));
+  FeedPair feed(broker, "venue/feed");
+  ASSERT_TRUE(feed.Connect());
+  KMqttClient& publisher = feed.publisher;
+  std::string& got = feed.got;
+  const auto& collect = feed.collect;
+  const auto& pass = feed.pass;
 
   std::string sent;
   for (int i = 0; i < 500; ++i) {
@@ -129,19 +150,13 @@ TEST_F(MqttPortTest, OversizedMessagesAreDroppedWithALogLineAndTheFeedGoesOn) {
   CapturedLog log;
   MosquittoBroker broker;
   ASSERT_TRUE(broker.Running());
-  KMqttPort port;
-  ASSERT_TRUE(port.SetSpec(Spec(broker, "feed")));
-  KMqttClient publisher(At(broker));
-  std::string got;
-  const auto collect = [&](KWaitSet& set) {
-    port.AddWaits(set);
-    publisher.AddWaits(set);
-  };
-  const auto pass = [&] {
-    publisher.Process();
-    Drain(port, got);
-  };
-  ASSERT_TRUE(PumpUntil(collect, pass, [&] { return port.IsOpen() && publisher.Connected(); }));
+  FeedPair feed(broker, "feed");
+  ASSERT_TRUE(feed.Connect());
+  KMqttPort& port = feed.port;
+  KMqttClient& publisher = feed.publisher;
+  std::string& got = feed.got;
+  const auto& collect = feed.collect;
+  const auto& pass = feed.pass;
   // Too large for the client to send at all.
   const std::string huge(KMqttClient::kMaxPayload + 1, 'x');
   EXPECT_FALSE(publisher.Publish("feed", huge.data(), static_cast<int>(huge.size()), 1, false));
@@ -211,19 +226,13 @@ TEST_F(MqttPortTest, BothEndsComeBackAfterTheBrokerRestartsAndNothingSentAfterIt
   CapturedLog log;
   MosquittoBroker broker;
   ASSERT_TRUE(broker.Running());
-  KMqttPort port;
-  ASSERT_TRUE(port.SetSpec(Spec(broker, "feed")));
-  KMqttClient publisher(At(broker));
-  std::string got;
-  const auto collect = [&](KWaitSet& set) {
-    port.AddWaits(set);
-    publisher.AddWaits(set);
-  };
-  const auto pass = [&] {
-    publisher.Process();
-    Drain(port, got);
-  };
-  ASSERT_TRUE(PumpUntil(collect, pass, [&] { return port.IsOpen() && publisher.Connected(); }));
+  FeedPair feed(broker, "feed");
+  ASSERT_TRUE(feed.Connect());
+  KMqttPort& port = feed.port;
+  KMqttClient& publisher = feed.publisher;
+  std::string& got = feed.got;
+  const auto& collect = feed.collect;
+  const auto& pass = feed.pass;
   publisher.Publish("feed", "A", 1, 1, false);
   ASSERT_TRUE(PumpUntil(collect, pass, [&] { return got == "A"; }));
 
