@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/k_wait_set.h"
@@ -21,22 +22,11 @@
 #include "sources/t_sources.h"
 #include "tests/base/captured_log.h"
 #include "tests/ports/loopback.h"
+#include "tests/sources/result_feed.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/temp_home.h"
 
 namespace {
-
-const char kScript[] =
-    ";;Result\n"
-    "header=\\02R,length=2\n"
-    "trailer=\\03,length=1\n"
-    "textfield=Lane,length=1\n"
-    "textfield=Name,length=20,process=%s\\L0\\P0\n";
-
-std::string Packet(char lane, std::string name) {
-  name.resize(20, ' ');
-  return std::string("\x02R") + lane + name + "\x03";
-}
 
 // One program's sources: its own settings tree, the shared scripts.
 class Instance : public TSources::PacketConsumer {
@@ -90,7 +80,7 @@ class MqttFanoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(KSocket::StartNetwork());
-    std::ofstream(home.File("race.rss")) << kScript;
+    std::ofstream(home.File("race.rss")) << kResultScript;
     ASSERT_TRUE(broker.Running());
   }
   std::string Broker() const { return "127.0.0.1," + std::to_string(broker.Port()); }
@@ -145,8 +135,8 @@ TEST_F(MqttFanoutTest, ASecondProgramShowsTheSameValuesAndALateOneIsRightAtOnce)
   }));
 
   // Cut in pieces that do not follow the packets: the raw reader must join them.
-  const std::string feed = Packet('1', "Ada Okonkwo") + "noise" + Packet('2', "Lena Brandt") +
-                           Packet('3', "Sofia Marin");
+  const std::string feed = ResultPacket('1', "Ada Okonkwo") + "noise" +
+                           ResultPacket('2', "Lena Brandt") + ResultPacket('3', "Sofia Marin");
   ASSERT_TRUE(Loopback::SendAll(console, feed.substr(0, 10)));
   ASSERT_TRUE(
       PollUntil({&a, &b}, [&] { return a.sources->At(0)->Port()->IsOpen() && b.Count(0) == 0; }));

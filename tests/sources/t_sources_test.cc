@@ -28,6 +28,7 @@
 #include "tests/base/captured_log.h"
 #include "tests/ports/loopback.h"
 #include "tests/ports/pty_pair.h"
+#include "tests/sources/result_feed.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -37,19 +38,6 @@ using namespace std::chrono_literals;
 // A listener on a loopback port of the system's choosing.
 std::string ListenSpec() {
   return "-2,127.0.0.1,0";
-}
-
-const char kScript[] =
-    ";;Result\n"
-    "header=\\02R,length=2\n"
-    "trailer=\\03,length=1\n"
-    "textfield=Lane,length=1\n"
-    "textfield=Name,length=20,process=%s\\L0\\P0\n";
-
-// The name is padded to its field width, as the console sends it.
-std::string Packet(char lane, std::string name) {
-  name.resize(20, ' ');
-  return std::string("\x02R") + lane + name + "\x03";
 }
 
 struct Received {
@@ -63,8 +51,8 @@ class SourcesTest : public ::testing::Test, public TSources::PacketConsumer {
  protected:
   void SetUp() override {
     ASSERT_FALSE(home.Path().empty());
-    std::ofstream(home.File("race.rss")) << kScript;
-    std::ofstream(home.File("other.rss")) << kScript;
+    std::ofstream(home.File("race.rss")) << kResultScript;
+    std::ofstream(home.File("other.rss")) << kResultScript;
     std::ofstream(home.File("notes.txt")) << "not a script";
     ASSERT_TRUE(KSocket::StartNetwork());
   }
@@ -243,7 +231,7 @@ TEST_F(SourcesTest, SerialSourceOnAPseudoTerminalGivesItsPortAway) {
   EXPECT_EQ(Status("1").ToUtf8(), "Running");
 
   // Line ends arrive untranslated: the CR stays part of the command line.
-  ASSERT_TRUE(pty.Send(Packet('1', "Serial") + "Command=Trigger;Name=Go\r\n"));
+  ASSERT_TRUE(pty.Send(ResultPacket('1', "Serial") + "Command=Trigger;Name=Go\r\n"));
   ASSERT_TRUE(PollUntil([&] { return commands.size() == 1; }));
   EXPECT_EQ(commands[0].second, "Command=Trigger;Name=Go\r");
   ASSERT_EQ(packets.size(), 1u);
@@ -254,7 +242,7 @@ TEST_F(SourcesTest, SerialSourceOnAPseudoTerminalGivesItsPortAway) {
   EXPECT_EQ(sources->At(0)->PortOpen(), -1);
   EXPECT_EQ(Status("1").ToUtf8(), "Not Running");
   ASSERT_TRUE(PollUntil([&] { return sources->At(1)->PortOpen() == 0; }));
-  ASSERT_TRUE(pty.Send(Packet('2', "Moved")));
+  ASSERT_TRUE(pty.Send(ResultPacket('2', "Moved")));
   ASSERT_TRUE(PollUntil([&] { return packets.size() == 2; }));
   EXPECT_EQ(packets[1].source, 1);
   EXPECT_EQ(packets[1].name, "Moved");
@@ -265,7 +253,7 @@ TEST_F(SourcesTest, ScriptAndCodeSetChangesApply) {
   Make();
   TSource& source = *sources->At(0);
   ASSERT_EQ(source.Definitions().Count(), 1);
-  std::ofstream(home.File("two.rss")) << kScript << ";;Second\nheader=\\02S,length=2\n";
+  std::ofstream(home.File("two.rss")) << kResultScript << ";;Second\nheader=\\02S,length=2\n";
   root.LookupString(u"\\Sources\\1\\Script")->SetValue(KString(u"two.rss"));
   EXPECT_EQ(source.Definitions().Count(), 2);
   EXPECT_EQ(sources->Definitions().Count(), 2);
@@ -284,8 +272,8 @@ TEST_F(SourcesTest, PacketsNoiseAndCommandsOverTcp) {
   const int client = ConnectClient(0);
   EXPECT_EQ(Status("1").ToUtf8(), "Running");
 
-  ASSERT_TRUE(Loopback::SendAll(
-      client, "\x01\xff garbage " + Packet('4', "Ada Okonkwo") + "Command=Trigger;Name=Go\n"));
+  ASSERT_TRUE(Loopback::SendAll(client, "\x01\xff garbage " + ResultPacket('4', "Ada Okonkwo") +
+                                            "Command=Trigger;Name=Go\n"));
   ASSERT_TRUE(PollUntil([&] { return commands.size() == 1; }));
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0].lane, "4");
@@ -297,7 +285,8 @@ TEST_F(SourcesTest, PacketsNoiseAndCommandsOverTcp) {
   ASSERT_TRUE(Loopback::SendAll(client, "\n"));
   ASSERT_TRUE(PollUntil([&] { return commands.size() == 2; }));
   EXPECT_EQ(commands[1].second, "Command=Trigger;Name=Go");
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('5', "Lena Brandt") + "\nCommand=LayoutDraw\n"));
+  ASSERT_TRUE(
+      Loopback::SendAll(client, ResultPacket('5', "Lena Brandt") + "\nCommand=LayoutDraw\n"));
   ASSERT_TRUE(PollUntil([&] { return commands.size() == 3; }));
   EXPECT_EQ(commands[2].second, "Command=LayoutDraw");
   EXPECT_EQ(packets.size(), 2u);
@@ -319,7 +308,7 @@ TEST_F(SourcesTest, UnicodeCodeSetSurvivesCharactersSplitAcrossReads) {
   sources->At(0)->Port()->SetReadObserver(
       [&](const uint8_t*, int count) { observed += static_cast<size_t>(count); });
   std::string wide;
-  for (const char ch : Packet('7', "Sofia") + "Go=1\n") {
+  for (const char ch : ResultPacket('7', "Sofia") + "Go=1\n") {
     wide += ch;
     wide += '\0';
   }
@@ -340,12 +329,12 @@ TEST_F(SourcesTest, APeerThatComesBackResumes) {
   AddSource("1", "race.rss", ListenSpec());
   Make();
   int client = ConnectClient(0);
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('1', "First")));
+  ASSERT_TRUE(Loopback::SendAll(client, ResultPacket('1', "First")));
   ASSERT_TRUE(PollUntil([&] { return packets.size() == 1; }));
   Loopback::Reset(client);
   ASSERT_TRUE(PollUntil([&] { return sources->At(0)->PortOpen() == -1; }));
   client = ConnectClient(0);
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('2', "Second")));
+  ASSERT_TRUE(Loopback::SendAll(client, ResultPacket('2', "Second")));
   ASSERT_TRUE(PollUntil([&] { return packets.size() == 2; }));
   EXPECT_EQ(packets[1].name, "Second");
   close(client);
@@ -364,7 +353,7 @@ TEST_F(SourcesTest, DebugPortEchoesEventsAndFiltersBySource) {
   const int pool = ConnectClient(0);
   const int track = ConnectClient(1);
 
-  ASSERT_TRUE(Loopback::SendAll(pool, Packet('3', "Hana")));
+  ASSERT_TRUE(Loopback::SendAll(pool, ResultPacket('3', "Hana")));
   ASSERT_TRUE(PollUntil([&] { return packets.size() == 1; }));
   std::string seen = Loopback::Receive(debug, 1u << 20, 300ms);
   EXPECT_NE(seen.find("{Pool Result HDR}"), std::string::npos) << seen;
@@ -376,8 +365,8 @@ TEST_F(SourcesTest, DebugPortEchoesEventsAndFiltersBySource) {
   ASSERT_TRUE(Loopback::SendAll(debug, "2"));
   ASSERT_TRUE(PollUntil([&] { return sources->DebugPort()->Filter() == 1; }));
   Loopback::Receive(debug, 1u << 20, 100ms);
-  ASSERT_TRUE(Loopback::SendAll(pool, Packet('1', "Mara")));
-  ASSERT_TRUE(Loopback::SendAll(track, Packet('6', "Zoe")));
+  ASSERT_TRUE(Loopback::SendAll(pool, ResultPacket('1', "Mara")));
+  ASSERT_TRUE(Loopback::SendAll(track, ResultPacket('6', "Zoe")));
   ASSERT_TRUE(PollUntil([&] { return packets.size() == 3; }));
   seen = Loopback::Receive(debug, 1u << 20, 300ms);
   EXPECT_NE(seen.find("{Track Result BDY TRL}"), std::string::npos) << seen;
@@ -416,12 +405,12 @@ TEST_F(SourcesTest, ConsumersComeAndGo) {
   Make();
   const int client = ConnectClient(0);
   sources->RemoveConsumer(this);
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('1', "Unseen") + "X=1\n"));
+  ASSERT_TRUE(Loopback::SendAll(client, ResultPacket('1', "Unseen") + "X=1\n"));
   ASSERT_TRUE(PollUntil([&] { return commands.size() == 1; }));
   EXPECT_TRUE(packets.empty());
   sources->AddConsumer(this);
   sources->AddConsumer(this);  // once only
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('2', "Seen") + "X=2\n"));
+  ASSERT_TRUE(Loopback::SendAll(client, ResultPacket('2', "Seen") + "X=2\n"));
   ASSERT_TRUE(PollUntil([&] { return commands.size() == 2; }));
   EXPECT_EQ(packets.size(), 1u);
   close(client);
@@ -437,7 +426,7 @@ TEST_F(SourcesTest, APassTakesItsBudgetAndTheRestFollowsInOrder) {
   constexpr int kPackets = 12000;
   std::string burst;
   for (int i = 0; i < kPackets; ++i)
-    burst += Packet(static_cast<char>('0' + i % 10), "N" + std::to_string(i));
+    burst += ResultPacket(static_cast<char>('0' + i % 10), "N" + std::to_string(i));
   std::thread sender([&] { EXPECT_TRUE(Loopback::SendAll(client, burst)); });
   size_t mostInOnePass = 0;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -675,7 +664,7 @@ TEST_F(SourcesTest, AListenerOnPortZeroLogsThePortItGot) {
   EXPECT_EQ(text.find("Pool': port '-2,127.0.0.1,0' is"), std::string::npos) << text;
   // A client reaches it on the port named, and the text stays as written.
   const int client = ConnectClient(0);
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('1', "Ann")));
+  ASSERT_TRUE(Loopback::SendAll(client, ResultPacket('1', "Ann")));
   EXPECT_TRUE(PollUntil([&] { return !packets.empty(); }));
   EXPECT_EQ(root.LookupString(u"\\Sources\\1\\SerialPort")->Value().ToUtf8(), "-2,127.0.0.1,0");
   close(client);
@@ -716,7 +705,7 @@ TEST_F(SourcesTest, AStaleFeedSwitchesItsTriggerOnAndTheNextPacketOff) {
   EXPECT_EQ(states[1].status.ToUtf8(), "Not Running");
 
   const int client = ConnectClient(0);
-  ASSERT_TRUE(Loopback::SendAll(client, Packet('1', "Ada Okonkwo")));
+  ASSERT_TRUE(Loopback::SendAll(client, ResultPacket('1', "Ada Okonkwo")));
   ASSERT_TRUE(PollUntil([&] { return packets.size() == 1; }));
   ASSERT_EQ(switched.size(), 2u);
   EXPECT_EQ(switched[1], (std::pair<std::string, bool>{"NoData", false}));
