@@ -303,6 +303,8 @@ bool TZApplication::FilterEvent(QObject* receiver, QEvent* event) {
 }
 
 bool TZApplication::OnIdle(int) {
+  // Whatever this pass draws reaches the screen in one flush at its end.
+  const TZDisplayWindow::PaintBatch paints(displayWindow_);
   service_.OnPass(KWaitSet::NowMs());
   // A remote request waits until the operator's dialog is closed; the feed
   // and the display do not.

@@ -1,5 +1,6 @@
 #include "app/t_z_display_window.h"
 
+#include <QBackingStore>
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 #include <cstdio>
+#include <utility>
 
 #include "base/k_x.h"
 #include "config/k_atomic_save.h"
@@ -93,8 +96,78 @@ int TZDisplayWindow::Command(int command) {
 }
 
 void TZDisplayWindow::UpdateArea(const KRect& rect) {
-  if (rect.IsEmpty()) return;
+  // Off screen nobody looks, and Qt keeps no picture to bring up to date.
+  if (rect.IsEmpty() || !updatesEnabled()) return;
+  if (batchDepth_ > 0) {
+    batched_ += QRect(rect.left, rect.top, rect.Width(), rect.Height());
+    return;
+  }
   update(ToLogical(rect));
+}
+
+TZDisplayWindow::PaintBatch::PaintBatch(TZDisplayWindow* window) : window_(window) {
+  if (window_) ++window_->batchDepth_;
+}
+
+TZDisplayWindow::PaintBatch::~PaintBatch() {
+  if (!window_ || --window_->batchDepth_ > 0) return;
+  window_->FlushBatch();
+}
+
+void TZDisplayWindow::FlushBatch() {
+  if (batched_.isEmpty()) return;
+  QRegion region;
+  std::swap(region, batched_);
+  region &= QRect(0, 0, surface_.Width(), surface_.Height());
+  if (region.isEmpty() || FlushDirect(region)) return;
+  for (const QRect& rect : region) {
+    update(ToLogical(KRect::FromSize(rect.x(), rect.y(), rect.width(), rect.height())));
+  }
+}
+
+bool TZDisplayWindow::FlushDirect(const QRegion& region) {
+  // Nothing the screen shows is ours to write to while a paint of Qt's may
+  // still be due, or where a window pixel is not one picture pixel.
+  QBackingStore* store = backingStore();
+  QWindow* window = windowHandle();
+  if (store == nullptr || window == nullptr || !window->isExposed() || DeviceRatio() != 1.0 ||
+      store->size() != QSize(surface_.Width(), surface_.Height())) {
+    return false;
+  }
+  store->beginPaint(region);
+  auto* image = dynamic_cast<QImage*>(store->paintDevice());
+  // Only an opaque 32-bit image takes our pixels as they are.
+  // Opaque 32-bit pixels read the same in every one of these formats; a
+  // shared image would be copied by the first write, away from the screen.
+  const bool opaque32 =
+      image != nullptr &&
+      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+       image->format() == QImage::Format_ARGB32_Premultiplied);
+  if (!opaque32 || !image->isDetached() || image->width() < surface_.Width() ||
+      image->height() < surface_.Height()) {
+    store->endPaint();
+    return false;
+  }
+  uchar* bits = image->bits();
+  const auto line = static_cast<size_t>(image->bytesPerLine());
+  const uint32_t* pixels = surface_.Pixels();
+  const auto stride = static_cast<size_t>(surface_.Width());
+  for (const QRect& rect : region) {
+    const auto x = static_cast<size_t>(rect.x());
+    const auto width = static_cast<size_t>(rect.width());
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      const auto row = static_cast<size_t>(y);
+      const uint32_t* from = pixels + stride * row + x;
+      // The picture's transparent pixel has a clear top byte; the screen's
+      // pixels are opaque.
+      auto* to = reinterpret_cast<uint32_t*>(bits + line * row) + x;
+      for (size_t i = 0; i < width; ++i) to[i] = from[i] | 0xFF000000u;
+    }
+  }
+  store->endPaint();
+  store->flush(region, window);
+  ++directFlushes_;
+  return true;
 }
 
 void TZDisplayWindow::ScheduleRedraw() {
@@ -107,6 +180,7 @@ void TZDisplayWindow::ScheduleRedraw() {
 }
 
 void TZDisplayWindow::paintEvent(QPaintEvent* event) {
+  ++paintEvents_;
   // The transparent pixel's top byte is ignored by the RGB32 format: black.
   QImage image(reinterpret_cast<const uchar*>(surface_.Pixels()), surface_.Width(),
                surface_.Height(), qsizetype{surface_.Width()} * 4, QImage::Format_RGB32);

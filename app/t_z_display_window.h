@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 
 #include "base/k_command.h"
@@ -34,6 +37,27 @@ class TZDisplayWindow : public KZScreen {
   using LayoutWindowLookup = std::function<TDisplayContent*(int number)>;
   void SetLayoutWindowLookup(LayoutWindowLookup lookup) { lookup_ = std::move(lookup); }
 
+  // While one lives, what the pipeline draws is collected and put on the
+  // screen in one go when it ends: the window's image is copied straight
+  // into its backing store, once per changed rectangle, and flushed with no
+  // paint event. The program's pass holds one, so a pass that changed ten
+  // objects is one flush. Where that cannot be done (not shown yet, a
+  // scaled or translucent window) the rectangles become an ordinary repaint.
+  class PaintBatch {
+   public:
+    explicit PaintBatch(TZDisplayWindow* window);
+    ~PaintBatch();
+    PaintBatch(const PaintBatch&) = delete;
+    PaintBatch& operator=(const PaintBatch&) = delete;
+
+   private:
+    QPointer<TZDisplayWindow> window_;
+  };
+  // How many batches went to the screen directly, and how many rectangles
+  // were left to a paint event (for watching the cost per update).
+  int64_t DirectFlushes() const { return directFlushes_; }
+  int64_t PaintEvents() const { return paintEvents_; }
+
   // Writes the window's picture to `path` as PNG now, and then every
   // `intervalMs`; the file is replaced whole, never seen half written.
   void StartSnapshots(const QString& path, int intervalMs);
@@ -59,6 +83,8 @@ class TZDisplayWindow : public KZScreen {
 
   void UpdateArea(const KRect& rect);
   void ScheduleRedraw();
+  void FlushBatch();
+  bool FlushDirect(const QRegion& region);
 
   KRGroup& settings_;
   const KMonitorList& monitors_;
@@ -66,6 +92,11 @@ class TZDisplayWindow : public KZScreen {
   TDisplay display_;
   LayoutWindowLookup lookup_;
   bool redrawScheduled_ = false;
+  int batchDepth_ = 0;
+  // What the open batch changed, in device pixels.
+  QRegion batched_;
+  int64_t directFlushes_ = 0;
+  int64_t paintEvents_ = 0;
   QTimer snapshotTimer_;
   QString snapshotPath_;
 };

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "base/k_wait_set.h"
 #include "gui/k_z_modal.h"
@@ -124,7 +125,7 @@ bool KZApplication::DispatchPendingEvents() {
 }
 
 int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProcessing) {
-  loops_.push_back(Loop{modal});
+  loops_.push_back(Loop{modal, idleProcessing});
   const size_t depth = loops_.size();
   int idleCount = 0;
   ArmWaits();
@@ -140,7 +141,10 @@ int KZApplication::EventLoop(KZModal* modal, bool returnWhenIdle, bool idleProce
       }
       if (loops_.back().ended) break;
       idleSleepMs_ = 1;
-      if (DispatchPendingEvents()) {
+      // A sleep that only our own wake-ups ended dispatched everything Qt
+      // had; asking Qt again would cost a second poll for nothing.
+      const bool askQt = !std::exchange(wokeForWork_, false);
+      if (askQt && DispatchPendingEvents()) {
         idleCount = 0;
         if (idleProcessing && !loops_.back().ended &&
             KWaitSet::NowMs() - lastPassMs_ >= kMaxPassGapMs) {
@@ -206,10 +210,21 @@ void KZApplication::ArmWaits() {
   if (idleSleepMs_ == 0) timeoutMs = 0;
   dueNow_ = timeoutMs == 0;
   ArmNotifiers(set);
-  if (timeoutMs >= 0)
-    wakeTimer_->start(timeoutMs);
-  else
+  ArmTimer(timeoutMs);
+}
+
+void KZApplication::ArmTimer(int timeoutMs) {
+  if (timeoutMs < 0) {
+    timerDueMs_ = -1;
     wakeTimer_->stop();
+    return;
+  }
+  // Re-arming costs a timer list update in the dispatcher; a pass that left
+  // the deadline where it was keeps the running timer.
+  const int64_t dueMs = KWaitSet::NowMs() + timeoutMs;
+  if (wakeTimer_->isActive() && dueMs == timerDueMs_) return;
+  timerDueMs_ = dueMs;
+  wakeTimer_->start(timeoutMs);
 }
 
 bool KZApplication::WaitForWork() {
@@ -220,7 +235,14 @@ bool KZApplication::WaitForWork() {
   eventSeen_ = false;
   dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
   ++wakeCount_;
+  wokeForWork_ = !eventSeen_;
   return eventSeen_;
+}
+
+bool KZApplication::PassFollowsWake() const {
+  if (passRunning_) return false;
+  if (InNestedLoop()) return true;
+  return !loops_.empty() && loops_.back().idleProcessing;
 }
 
 void KZApplication::OnWake(int fd) {
@@ -253,6 +275,21 @@ void KZApplication::EndNestedLoops() {
 }
 
 void KZApplication::ArmNotifiers(const KWaitSet& set) {
+  // The usual pass watches what the last one did: only re-enable.
+  const std::vector<pollfd>& wanted = set.Descriptors();
+  size_t count = 0;
+  bool same = true;
+  for (const pollfd& want : wanted) {
+    for (const auto type : {QSocketNotifier::Read, QSocketNotifier::Write}) {
+      if (!(want.events & (type == QSocketNotifier::Read ? POLLIN : POLLOUT))) continue;
+      ++count;
+      same = same && notifiers_.contains({want.fd, static_cast<int>(type)});
+    }
+  }
+  if (same && count == notifiers_.size()) {
+    for (auto& [key, notifier] : notifiers_) notifier->setEnabled(true);
+    return;
+  }
   std::map<std::pair<int, int>, std::unique_ptr<QSocketNotifier>> armed;
   auto arm = [&](int fd, QSocketNotifier::Type type) {
     const std::pair<int, int> key{fd, static_cast<int>(type)};
@@ -263,20 +300,23 @@ void KZApplication::ArmNotifiers(const KWaitSet& set) {
       notifiers_.erase(known);
     } else {
       notifier = std::make_unique<QSocketNotifier>(fd, type, wakeSources_);
-      // Level-triggered: quiet from its first activation until the pass
-      // after it has read and the next arming.
+      // Level-triggered: a descriptor whose pass cannot follow at once (one
+      // is running, or the loop makes none) is kept quiet until the pass
+      // after it has read and the next arming, or the loop would spin.
+      // Otherwise it stays armed, which spares the dispatcher a removal and
+      // a new registration at every datagram.
       QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
                        [this, raw = notifier.get(), fd] {
-                         raw->setEnabled(false);
+                         if (!PassFollowsWake()) raw->setEnabled(false);
                          OnWake(fd);
                        });
     }
     notifier->setEnabled(true);
     armed[key] = std::move(notifier);
   };
-  for (const pollfd& wanted : set.Descriptors()) {
-    if (wanted.events & POLLIN) arm(wanted.fd, QSocketNotifier::Read);
-    if (wanted.events & POLLOUT) arm(wanted.fd, QSocketNotifier::Write);
+  for (const pollfd& want : wanted) {
+    if (want.events & POLLIN) arm(want.fd, QSocketNotifier::Read);
+    if (want.events & POLLOUT) arm(want.fd, QSocketNotifier::Write);
   }
   // Descriptors no longer watched may be closed by now: their notifiers go.
   notifiers_ = std::move(armed);

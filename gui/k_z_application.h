@@ -88,6 +88,7 @@ class KZApplication : public QApplication {
  private:
   struct Loop {
     KZModal* modal = nullptr;
+    bool idleProcessing = true;
     int result = -2;
     bool ended = false;
   };
@@ -102,8 +103,12 @@ class KZApplication : public QApplication {
   // Collects what the next sleep waits for and arms it.
   void ArmWaits();
   void ArmNotifiers(const KWaitSet& set);
+  void ArmTimer(int timeoutMs);
   // A notifier or the wake timer fired.
   void OnWake(int fd);
+  // Whether a pass will follow a wake-up at once: a loop of Qt's runs one
+  // from the wake-up itself, ours right after its sleep.
+  bool PassFollowsWake() const;
   // Closes every modal window and popup so that their loops return.
   void EndNestedLoops();
 
@@ -116,9 +121,13 @@ class KZApplication : public QApplication {
   // apart from everything else's.
   QObject* wakeSources_ = nullptr;
   QTimer* wakeTimer_ = nullptr;
+  // When the running wake timer fires, in NowMs time.
+  int64_t timerDueMs_ = -1;
   // The idle pass that armed the wake sources asked for no sleep.
   bool dueNow_ = false;
   bool eventSeen_ = false;
+  // The last sleep ended by the loop's own wake-ups alone.
+  bool wokeForWork_ = false;
   bool passRunning_ = false;
   int64_t lastPassMs_ = 0;
   int64_t wakeCount_ = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -40,6 +41,14 @@ class RecordingApplication : public KZApplication {
   int watchFd = -1;     // a descriptor the sleep waits on, read by each pass
   bool sawByte = false;
   bool byteInNestedLoop = false;
+  bool readInPass = true;  // whether a pass reads the watched descriptor
+  int nestedLoopMs = 0;    // the first pass runs a loop of Qt's this long
+  int socketActivations = 0;
+
+  bool FilterEvent(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::SockAct) ++socketActivations;
+    return true;
+  }
 
  protected:
   void CollectWaits(KWaitSet& set) override {
@@ -48,8 +57,13 @@ class RecordingApplication : public KZApplication {
   }
   bool OnIdle(int count) override {
     idleCounts.push_back(count);
+    if (nestedLoopMs > 0 && idleCounts.size() == 1) {
+      QEventLoop nested;
+      QTimer::singleShot(nestedLoopMs, &nested, &QEventLoop::quit);
+      nested.exec();
+    }
     char byte = 0;
-    if (watchFd >= 0 && read(watchFd, &byte, 1) == 1) {
+    if (readInPass && watchFd >= 0 && read(watchFd, &byte, 1) == 1) {
       sawByte = true;
       byteInNestedLoop = InNestedLoop();
       ExitLoop();
@@ -106,6 +120,9 @@ class Loop : public ::testing::Test {
     app_->watchFd = -1;
     app_->sawByte = false;
     app_->byteInNestedLoop = false;
+    app_->readInPass = true;
+    app_->nestedLoopMs = 0;
+    app_->socketActivations = 0;
   }
   static RecordingApplication* app_;
 };
@@ -153,6 +170,36 @@ TEST_F(Loop, SleepsUntilAWatchedDescriptorIsReadable) {
   // write and the one that reads it (a spare one for a stray Qt event).
   EXPECT_LE(app_->idleCounts.size(), 4u);
   EXPECT_LE(app_->WakeCount() - wakesBefore, 3);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+// A descriptor stays armed between passes, so a wake-up costs no
+// re-registration; where no pass can follow at once it must still fall quiet
+// after one activation, or the loop would spin on the unread data.
+TEST_F(Loop, UnreadDataWakesOnceWhereNoPassCanReadIt) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK), 0);
+  const char byte = 'x';
+  ASSERT_EQ(write(pipeFds[1], &byte, 1), 1);
+  app_->watchFd = pipeFds[0];
+  app_->idleLimit = 1000000;
+
+  // A loop that makes no passes: the quiet span is what is tested.
+  QTimer::singleShot(200, app_, [] { app_->ExitLoop(-7); });
+  const int64_t wakesBefore = app_->WakeCount();
+  EXPECT_EQ(app_->EventLoop(nullptr, false, false), -7);
+  EXPECT_LE(app_->WakeCount() - wakesBefore, 4);
+  EXPECT_LE(app_->socketActivations, 2);
+
+  // A loop of Qt's opened inside a pass, which cannot start another.
+  app_->socketActivations = 0;
+  app_->readInPass = false;
+  app_->nestedLoopMs = 200;
+  app_->exitAfterIdle = 2;
+  QTimer::singleShot(20000, app_, [] { app_->ExitLoop(-9); });
+  EXPECT_EQ(app_->EventLoop(nullptr, false, true), KZApplication::kExitResult);
+  EXPECT_LE(app_->socketActivations, 3);
   close(pipeFds[0]);
   close(pipeFds[1]);
 }

@@ -6,15 +6,19 @@
 #include <QDeadlineTimer>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/t_z_display_window.h"
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
+#include "render/t_canvas.h"
+#include "render/t_display_content.h"
 #include "xvfb_desktop.h"
 
 namespace {
@@ -225,6 +229,90 @@ TEST_F(DisplayWindowOnTwoMonitors, CustomRectangleIsExactAndOnTopWhenAsked) {
   EXPECT_TRUE(LandsAt(kSecond));
   EXPECT_FALSE(Topmost());
   EXPECT_FALSE(ServerSaysAbove(*window_));
+}
+
+// A layout of one colour over the whole board.
+class Plain : public TDisplayContent {
+ public:
+  void Paint(uint32_t rgb) { fill.assign(fill.size(), rgb); }
+  KColor DisplayBackground() const override { return KColor::Rgb(0, 0, 0); }
+  void DrawBand(TCanvas& canvas, const KRect& band) override {
+    canvas.DrawPixels(KPoint{0, 0}, KPixmapView::Of(fill.data(), 320, 240, KPixelFormat::kXrgb32),
+                      band, TCanvas::kNoKey);
+  }
+  std::vector<uint32_t> fill = std::vector<uint32_t>(320 * 240, 0xC02020);
+};
+
+// The window's pixels as the X server holds them: 0x00RRGGBB, row by row.
+std::vector<uint32_t> ServerPixels(QWidget& window, const KRect& rect) {
+  xcb_connection_t* c = Connection();
+  std::vector<uint32_t> pixels;
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, WindowId(window), static_cast<int16_t>(rect.left),
+                    static_cast<int16_t>(rect.top), static_cast<uint16_t>(rect.Width()),
+                    static_cast<uint16_t>(rect.Height()), ~0u),
+      nullptr);
+  if (reply != nullptr && xcb_get_image_data_length(reply) >= rect.Width() * rect.Height() * 4) {
+    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
+    for (int i = 0; i < rect.Width() * rect.Height(); ++i) pixels.push_back(data[i] & 0xFFFFFF);
+  }
+  std::free(reply);
+  return pixels;
+}
+
+bool AllAre(const std::vector<uint32_t>& pixels, uint32_t rgb) {
+  return !pixels.empty() &&
+         std::all_of(pixels.begin(), pixels.end(), [rgb](uint32_t p) { return p == rgb; });
+}
+
+TEST_F(DisplayWindowOnTwoMonitors, APassOfManyChangesIsOneFlushWithoutAPaintEvent) {
+  SetCustom(100, 50, 320, 240, 0);
+  Open();
+  ASSERT_TRUE(LandsAt(KRect::FromSize(100, 50, 320, 240)));
+  Plain layout;
+  window_->Display().SetLayout(&layout, -1);
+  window_->Display().Redraw();
+  const KRect whole = KRect::FromSize(0, 0, 320, 240);
+  QDeadlineTimer shown(10000);
+  while (!AllAre(ServerPixels(*window_, whole), 0xC02020) && !shown.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  ASSERT_TRUE(AllAre(ServerPixels(*window_, whole), 0xC02020));
+
+  // Ten objects of one pass change; the rest of the board stays as it was.
+  const int64_t flushes = window_->DirectFlushes();
+  const int64_t paints = window_->PaintEvents();
+  layout.Paint(0x2040E0);
+  std::vector<KRect> changed;
+  {
+    const TZDisplayWindow::PaintBatch pass(window_.get());
+    for (int i = 0; i < 10; ++i) {
+      changed.push_back(KRect::FromSize(10 + 30 * i, 20 + 15 * i, 24, 12));
+      window_->Display().RedrawObject(&layout, changed.back());
+    }
+    // Nothing reaches the screen before the pass ends.
+    EXPECT_EQ(window_->DirectFlushes(), flushes);
+  }
+  EXPECT_EQ(window_->DirectFlushes(), flushes + 1);
+  QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(window_->PaintEvents(), paints);
+  for (const KRect& rect : changed) {
+    EXPECT_TRUE(AllAre(ServerPixels(*window_, rect), 0x2040E0));
+  }
+  EXPECT_TRUE(AllAre(ServerPixels(*window_, KRect::FromSize(0, 200, 320, 40)), 0xC02020));
+
+  // Covered and shown again, the window is painted from its own picture.
+  window_->hide();
+  QApplication::processEvents(QEventLoop::AllEvents, 50);
+  window_->show();
+  QDeadlineTimer again(10000);
+  while (!AllAre(ServerPixels(*window_, changed[3]), 0x2040E0) && !again.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_TRUE(AllAre(ServerPixels(*window_, changed[3]), 0x2040E0));
+  EXPECT_TRUE(AllAre(ServerPixels(*window_, KRect::FromSize(0, 200, 320, 40)), 0xC02020));
+  window_->Display().SetLayout(nullptr, -1);
 }
 
 }  // namespace
