@@ -106,11 +106,16 @@ void TZDisplayWindow::UpdateArea(const KRect& rect) {
 }
 
 TZDisplayWindow::PaintBatch::PaintBatch(TZDisplayWindow* window) : window_(window) {
-  if (window_) ++window_->batchDepth_;
+  if (!window_) return;
+  ++window_->batchDepth_;
+  window_->display_.Hold();
 }
 
 TZDisplayWindow::PaintBatch::~PaintBatch() {
-  if (!window_ || --window_->batchDepth_ > 0) return;
+  if (!window_) return;
+  // The held changes are drawn while the batch still collects them.
+  window_->display_.Release();
+  if (--window_->batchDepth_ > 0) return;
   window_->FlushBatch();
 }
 

@@ -37,8 +37,9 @@ class TZDisplayWindow : public KZScreen {
   using LayoutWindowLookup = std::function<TDisplayContent*(int number)>;
   void SetLayoutWindowLookup(LayoutWindowLookup lookup) { lookup_ = std::move(lookup); }
 
-  // While one lives, what the pipeline draws is collected and put on the
-  // screen in one go when it ends: the window's image is copied straight
+  // While one lives, the display holds object changes and draws each once
+  // when it ends (see TDisplay::Hold), and what that draws is put on the
+  // screen in one go: the window's image is copied straight
   // into its backing store, once per changed rectangle, and flushed with no
   // paint event. The program's pass holds one, so a pass that changed ten
   // objects is one flush. Where that cannot be done (not shown yet, a

@@ -49,13 +49,53 @@ void TDisplay::Redraw() {
   DrawRegion(geometry_.ScreenRect(), -1);
 }
 
+namespace {
+
+// More changes than this in one hold are drawn as one full redraw.
+constexpr size_t kMaxHeld = 256;
+
+bool Inside(const KRect& inner, const KRect& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
 void TDisplay::RedrawObject(const TDisplayContent* owner, const KRect& rect) {
   if (owner == nullptr || owner != scheduler_.Content()) return;
-  if (scheduler_.Pending() || scroller_.ResetPending()) {
-    Redraw();
-  } else {
-    DrawRegion(rect, -1);
+  const bool full = scheduler_.Pending() || scroller_.ResetPending();
+  if (holds_ == 0) {
+    if (full) {
+      Redraw();
+    } else {
+      DrawRegion(rect, -1);
+    }
+    return;
   }
+  if (heldFull_) return;
+  if (full || held_.size() >= kMaxHeld) {
+    heldFull_ = true;
+    held_.clear();
+    return;
+  }
+  // An empty change draws nothing; it mattered only to a pending switch.
+  if (rect.IsEmpty()) return;
+  for (const KRect& known : held_) {
+    if (Inside(rect, known)) return;
+  }
+  std::erase_if(held_, [&rect](const KRect& known) { return Inside(known, rect); });
+  held_.push_back(rect);
+}
+
+void TDisplay::Release() {
+  if (holds_ == 0 || --holds_ > 0) return;
+  if (std::exchange(heldFull_, false)) {
+    held_.clear();
+    Redraw();
+    return;
+  }
+  for (const KRect& rect : held_) DrawRegion(rect, -1);
+  held_.clear();
 }
 
 void TDisplay::Tick() {

@@ -48,6 +48,11 @@ class TDisplay {
   void Redraw();
   // A change of an object of `owner` in `rect`; ignored for other layouts.
   void RedrawObject(const TDisplayContent* owner, const KRect& rect);
+  // Between Hold and Release object changes are collected and drawn when
+  // the last hold ends: a pass that read several updates of one object
+  // draws it once, with its last value. Holds nest.
+  void Hold() { ++holds_; }
+  void Release();
   void Tick();
   void DrawRegion(const KRect& rect, int screen);
 
@@ -75,4 +80,9 @@ class TDisplay {
   TBandRenderer renderer_;
   TDisplayScheduler scheduler_;
   TDisplayScroller scroller_;
+  int holds_ = 0;
+  // What the holds collected: a full redraw, or these rectangles, none
+  // inside another.
+  bool heldFull_ = false;
+  std::vector<KRect> held_;
 };

@@ -100,6 +100,53 @@ TEST(TDisplayLayout, OneObjectRedrawTouchesOnlyItsRectangleOnEveryScreen) {
   EXPECT_EQ(f.surface.TakeDirty(), (KRect{10, 2, 119, 5}));
 }
 
+// A pass that read several updates draws each changed object once, with
+// its last value; rectangles inside others are not drawn twice.
+TEST(TDisplayLayout, HeldChangesAreDrawnOnceWhenTheLastHoldEnds) {
+  DisplayFixture f(100, 20);
+  FakeContent layout;
+  f.display.SetLayout(&layout, -1);
+  f.display.Redraw();
+  layout.bands.clear();
+  f.display.Hold();
+  f.display.Hold();
+  layout.boxes.push_back({KRect{10, 2, 19, 5}, kRed});
+  f.display.RedrawObject(&layout, KRect{10, 2, 19, 5});
+  layout.boxes.back().pixel = kGreen;
+  f.display.RedrawObject(&layout, KRect{10, 2, 19, 5});
+  f.display.RedrawObject(&layout, KRect{12, 3, 15, 4});  // inside the first
+  f.display.RedrawObject(&layout, KRect{5, 5, 4, 4});    // empty
+  layout.boxes.push_back({KRect{40, 1, 59, 8}, kRed});
+  f.display.RedrawObject(&layout, KRect{45, 2, 50, 3});
+  f.display.RedrawObject(&layout, KRect{40, 1, 59, 8});  // swallows the one before
+  f.display.Release();
+  EXPECT_TRUE(layout.bands.empty());
+  EXPECT_EQ(f.surface.Pixel(10, 2), kBlue);
+  f.display.Release();
+  ASSERT_EQ(layout.bands.size(), 2u);
+  EXPECT_EQ(layout.bands[0], (KRect{10, 2, 19, 5}));
+  EXPECT_EQ(layout.bands[1], (KRect{40, 1, 59, 8}));
+  EXPECT_EQ(f.surface.Pixel(10, 2), kGreen);
+  EXPECT_EQ(f.surface.Pixel(59, 8), kRed);
+
+  // A layout switch waiting for a change turns the held changes into one
+  // full redraw; a release without a hold does nothing.
+  FakeContent next;
+  next.background = KColor::Rgb(0xFF, 0, 0);
+  f.display.SetLayout(&next, 5000);
+  f.display.Hold();
+  next.boxes.push_back({KRect{0, 0, 3, 3}, kGreen});
+  f.display.RedrawObject(&next, KRect{0, 0, 3, 3});
+  f.display.RedrawObject(&next, KRect{6, 0, 9, 3});
+  EXPECT_TRUE(next.bands.empty());
+  f.display.Release();
+  f.display.Release();
+  ASSERT_EQ(next.bands.size(), 1u);
+  EXPECT_EQ(next.bands[0], (KRect{0, 0, 99, 19}));
+  EXPECT_EQ(f.surface.Pixel(50, 10), kRed);
+  EXPECT_FALSE(f.display.RedrawPending());
+}
+
 TEST(TDisplayPrimitives, KeysFormatsAndTheTransparentBackground) {
   DisplayFixture f(8, 4);
   FakeContent layout;
