@@ -16,19 +16,24 @@ size_t K3DGlyphCache::StyleKeyHash::operator()(const StyleKey& key) const {
   mix((uint64_t(uint32_t(s.charWidth)) << 32) | uint32_t(s.borderSize));
   mix((uint64_t(uint32_t(s.shadowSize)) << 32) | s.face);
   mix((uint64_t(s.border) << 32) | s.shadow);
-  mix((uint64_t(s.background) << 32) | uint32_t(s.enable));
-  mix(uint32_t(s.bgLight));
+  mix((uint64_t(s.background) << 32) | uint32_t(s.bgLight));
+  mix(uint64_t(s.enable));
   return hash;
 }
 
 K3DGlyphCache::Style K3DGlyphCache::MakeStyle(const KColorTable& colors, const K3DFontInfo& info,
                                               std::optional<int> antiAliasEnable, int bgLight) {
-  return Style{info.Size(), info.Width(), info.CharWidthCache(), info.BorderSizeOverride(),
-               info.ShadowSizeOverride(), colors.Pixel(info.FaceColor()),
-               colors.Pixel(info.BorderColor()), colors.Pixel(info.ShadowColor()),
+  return Style{info.Size(),
+               info.Width(),
+               info.CharWidthCache(),
+               info.BorderSizeOverride(),
+               info.ShadowSizeOverride(),
+               colors.Pixel(info.FaceColor()),
+               colors.Pixel(info.BorderColor()),
+               colors.Pixel(info.ShadowColor()),
                colors.Pixel(info.BackgroundColor()),
-               // A missing setting differs from every value it can hold.
-               antiAliasEnable ? *antiAliasEnable : INT32_MIN, bgLight};
+               antiAliasEnable ? int64_t{*antiAliasEnable} : Style::kNoEnable,
+               bgLight};
 }
 
 K3DGlyphCache::Entry* K3DGlyphCache::Blocks::Find(char16_t character) {
