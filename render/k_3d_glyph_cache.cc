@@ -62,14 +62,20 @@ K3DGlyphCache::Entry& K3DGlyphCache::Blocks::Add(char16_t character) {
 K3DGlyphCache::Blocks* K3DGlyphCache::Resolve(Lookup& lookup, bool add) {
   if (lookup.blocks_ != nullptr && lookup.generation_ == generation_) return lookup.blocks_;
   const StyleKey key{lookup.font_, lookup.style_};
-  auto found = styles_.find(key);
-  if (found == styles_.end()) {
-    if (!add) return nullptr;
-    found = styles_.try_emplace(key).first;
+  // A text is fitted, measured and drawn in turn: the style of the last
+  // text is most often the next one's.
+  if (last_ == nullptr || !(lastKey_ == key)) {
+    auto found = styles_.find(key);
+    if (found == styles_.end()) {
+      if (!add) return nullptr;
+      found = styles_.try_emplace(key).first;
+    }
+    last_ = &found->second;
+    lastKey_ = key;
   }
-  lookup.blocks_ = &found->second;
+  lookup.blocks_ = last_;
   lookup.generation_ = generation_;
-  return lookup.blocks_;
+  return last_;
 }
 
 bool K3DGlyphCache::Glyph(Lookup& lookup, char16_t character, const K3DFontInfo& info,
@@ -118,6 +124,7 @@ bool K3DGlyphCache::Glyph(Lookup& lookup, char16_t character, const K3DFontInfo&
 
 void K3DGlyphCache::Clear() {
   styles_.clear();
+  last_ = nullptr;
   ++generation_;
   entries_ = 0;
   pixels_ = 0;

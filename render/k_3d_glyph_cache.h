@@ -91,6 +91,9 @@ class K3DGlyphCache {
 
   // Node-based, so the blocks a lookup points at stay put as styles come.
   std::unordered_map<StyleKey, Blocks, StyleKeyHash> styles_;
+  // The style found last, with its blocks; null when none.
+  StyleKey lastKey_{};
+  Blocks* last_ = nullptr;
   uint64_t generation_ = 1;
   size_t entries_ = 0;
   size_t pixels_ = 0;
