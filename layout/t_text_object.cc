@@ -9,6 +9,7 @@
 #include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_3d_fonts.h"
+#include "render/k_text_copy.h"
 #include "render/t_canvas.h"
 #include "sources/t_field.h"
 
@@ -57,13 +58,13 @@ bool TTextObject::SetSize(int width, int /*height*/) {
 }
 
 void TTextObject::SetValue(const TField* field) {
-  const KString before = DisplayText();
+  const KTextCopy before(DisplayText().View());
   if (field)
     value_ = field->Value();
   else
     value_.Clear();
   KRect area;
-  if (ChangedArea(before, DisplayText(), area)) {
+  if (ChangedArea(*before, DisplayText(), area)) {
     RequestRedraw(area);
   } else {
     RequestRedraw();
@@ -137,13 +138,8 @@ TTextObject::Fit TTextObject::FitWhole(const K3DFonts& fonts, const KString& tex
                                        K3DFontInfo& info, int available) {
   Fit fit;
   fit.width = available;
-  // Fitting cuts the text it is given, so it gets a copy: a short one
-  // (every clock) on the stack.
-  KString63 onStack;
-  KString onHeap;
-  KString& cut = text.Length() <= onStack.MaxLength() ? onStack : onHeap;
-  cut = text;
-  fit.whole = fonts.Fit(cut, info, fit.width, nullptr) && cut.Length() == text.Length();
+  KTextCopy cut(text.View());
+  fit.whole = fonts.Fit(*cut, info, fit.width, nullptr) && cut->Length() == text.Length();
   fit.charWidth = info.CharWidthCache();
   return fit;
 }
