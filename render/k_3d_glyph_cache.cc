@@ -59,8 +59,7 @@ K3DGlyphCache::Entry& K3DGlyphCache::Blocks::Add(char16_t character) {
   return entries.back();
 }
 
-K3DGlyphCache::Blocks* K3DGlyphCache::Resolve(Lookup& lookup, bool add) {
-  if (lookup.blocks_ != nullptr && lookup.generation_ == generation_) return lookup.blocks_;
+K3DGlyphCache::Blocks* K3DGlyphCache::FindStyle(Lookup& lookup, bool add) {
   const StyleKey key{lookup.font_, lookup.style_};
   // A text is fitted, measured and drawn in turn: the style of the last
   // text is most often the next one's.

@@ -86,8 +86,12 @@ class K3DGlyphCache {
   };
 
   // The lookup's blocks, found again after a clear; null when the cache has
-  // none for its font and style and `add` is false.
-  Blocks* Resolve(Lookup& lookup, bool add);
+  // none for its font and style and `add` is false. A lookup carries the
+  // cache's generation only once it has its blocks.
+  Blocks* Resolve(Lookup& lookup, bool add) {
+    return lookup.generation_ == generation_ ? lookup.blocks_ : FindStyle(lookup, add);
+  }
+  Blocks* FindStyle(Lookup& lookup, bool add);
 
   // Node-based, so the blocks a lookup points at stay put as styles come.
   std::unordered_map<StyleKey, Blocks, StyleKeyHash> styles_;
