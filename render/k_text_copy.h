@@ -5,9 +5,9 @@
 
 #include "base/k_string.h"
 
-// A working copy of a text that is changed on every update (fitting cuts
-// the text it is given): on the stack when short, as a clock's or a name's
-// is, and on the heap only when longer, so updates do not allocate.
+// A copy of a text taken on every update (the text shown before it, or one
+// to fit, which fitting cuts): on the stack when short, as a clock's or a
+// name's is, and on the heap only when longer, so updates do not allocate.
 class KTextCopy {
  public:
   explicit KTextCopy(std::u16string_view text)
