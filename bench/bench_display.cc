@@ -2,7 +2,9 @@
 // one plain fill of the same 32-bit framebuffer in the same run:
 //  - a full redraw of a layout of 40 text objects (system and sport fonts);
 //  - the redraw of one of those objects;
-//  - one update of a 10-lane running clock (each lane's time redrawn);
+//  - one update of a 10-lane running clock (each lane's time redrawn), and
+//    the same with a results board's times: DejaVu Sans 72 with border and
+//    shadow, right justified;
 //  - a full redraw of a 16384-pixel-wide window, to show that the pipeline's
 //    memory is its cache, whatever the window's size.
 #include <benchmark/benchmark.h>
@@ -187,6 +189,57 @@ void BM_RunningClockSportFont(benchmark::State& state) {
   RunningClock(state, "");
 }
 BENCHMARK(BM_RunningClockSportFont);
+
+// The board of a results display: ten lanes of a name and a running time
+// m:ss.hh in DejaVu Sans 72, face, border and shadow, right justified; one
+// update redraws all ten times.
+void BM_RedrawTenRunningTimes(benchmark::State& state) {
+  K3DFonts fonts;
+  fonts.Append(
+      new K3DSystemFont(KString("DejaVu Sans"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  KRegistry settings{KDefaultSettings::Table()};
+  KMemorySurface surface(kWidth, kHeight);
+  TDisplay display(settings, surface);
+  display.SetFonts(&fonts);
+  TDisplayHost host(&display);
+  TLayoutContext context;
+  context.SetFonts(&fonts);
+  context.SetHost(&host);
+  TLayout layout(context);
+  std::vector<TTextObject*> lanes;
+  for (int lane = 0; lane < 10; ++lane) {
+    const int y = 20 + lane * 104;
+    TTextObject* name = AddText(layout, 40, y, 1200, "DejaVu Sans", 64, "Lane swimmer name");
+    K3DFontInfo nameFont = name->Font();
+    nameFont.SetFaceColor(KColor::Palette(15));
+    nameFont.SetBorderColor(KColor::Palette(0));
+    name->SetFont(nameFont);
+    TTextObject* time = AddText(layout, 1400, y, 480, "DejaVu Sans", 72, "%s");
+    K3DFontInfo timeFont = time->Font();
+    timeFont.SetFaceColor(KColor::Palette(14));
+    timeFont.SetBorderColor(KColor::Palette(4));
+    timeFont.SetShadowColor(KColor::Palette(8));
+    time->SetFont(timeFont);
+    time->SetJustification(TTextObject::kRight);
+    time->SetDynamic(true);
+    lanes.push_back(time);
+  }
+  display.SetLayout(&layout, -1);
+  display.Redraw();
+  TField field(nullptr);
+  int hundredths = 6000;
+  for (auto _ : state) {
+    ++hundredths;
+    for (int lane = 0; lane < 10; ++lane) {
+      field.SetMatch(ClockText(hundredths + lane * 7).View());
+      lanes[static_cast<size_t>(lane)]->SetValue(&field);
+    }
+  }
+  display.SetLayout(nullptr, -1);
+  state.SetLabel("family:frame");
+  state.counters["glyph_misses"] = static_cast<double>(fonts.GlyphCache().Misses());
+}
+BENCHMARK(BM_RedrawTenRunningTimes);
 
 void BM_WideWindowRedraw(benchmark::State& state) {
   Page page(16384, 64);

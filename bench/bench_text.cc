@@ -1,12 +1,17 @@
 // 3D text: glyph blocks per second of a 60-pixel system font (character by
 // character and as one string) and of a sport font, against the system font
 // in character mode; and a running clock 1:23.45 whose hundredths change on
-// every redraw, fitted and drawn with and without an optimize record.
+// every redraw, fitted and drawn with and without an optimize record; and
+// one update of a results board's ten running times (DejaVu Sans 72 with
+// border and shadow), fitted, measured and drawn as the display does,
+// against handing over the same blocks from a table made beforehand: the
+// difference is the cost of finding glyphs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/k_3d_font_optimize.h"
@@ -50,13 +55,15 @@ Fonts& Shared() {
 
 // What the display does with a block: copy its visible pixels.
 struct Canvas {
-  std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t{1024} * kSize);
+  explicit Canvas(int rows = kSize) : rows(rows) {}
+  int rows;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t{1024} * rows);
   int64_t blocks = 0;
 };
 
 bool Copy(Canvas& canvas, const uint32_t* pixels, const KRect& rect) {
   ++canvas.blocks;
-  for (int y = 0; y < rect.Height() && y < kSize; ++y) {
+  for (int y = 0; y < rect.Height() && y < canvas.rows; ++y) {
     for (int x = 0; x < rect.Width() && rect.left + x < 1024; ++x) {
       const uint32_t p = pixels[y * rect.Width() + x];
       if (p != 0xFF000000u) canvas.pixels[static_cast<size_t>(y) * 1024 + rect.left + x] = p;
@@ -152,5 +159,107 @@ void BM_ClockOptimized(benchmark::State& state) {
   RunningClock(state, true, "family:clock");
 }
 BENCHMARK(BM_ClockOptimized);
+
+// A results board's times: ten lanes whose running times all change at
+// every update.
+struct Board {
+  static constexpr int kLanes = 10;
+  static constexpr int kTimeSize = 72;
+  static constexpr int kBox = 480;
+
+  Board() {
+    font = new K3DSystemFont(KString("DejaVu Sans"),
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    fonts.Append(font);
+    info.SetFont(font->Name(), &fonts);
+    info.SetSize(kTimeSize, &fonts);
+    info.SetFaceColor(KColor::Palette(14));
+    info.SetBorderColor(KColor::Palette(4));
+    info.SetShadowColor(KColor::Palette(8));
+    info.SetTextModeOverride(0);
+  }
+  // Update `n`: every lane's time moved on.
+  void Update(int n) {
+    for (int lane = 0; lane < kLanes; ++lane) ClockText(6000 + n + lane * 7, times[lane]);
+  }
+  // Takes a block as the display would, without the copy, which both
+  // cases share and which would hide what finding it costs.
+  bool Take(const uint32_t* pixels, const KRect& rect) {
+    taken += pixels[0] + static_cast<uint32_t>(rect.left + rect.Width());
+    return true;
+  }
+
+  K3DFonts fonts;
+  K3DSystemFont* font = nullptr;
+  K3DFontInfo info;
+  KString times[kLanes];
+  uint32_t taken = 0;
+};
+
+// The baseline: the blocks of the ten times made once, then handed over
+// from a table by character.
+void BM_TenTimesFromTable(benchmark::State& state) {
+  Board board;
+  struct Block {
+    std::vector<uint32_t> pixels;
+    K3DSize size;
+  };
+  std::vector<Block> blocks(128);
+  for (const char16_t ch : std::u16string_view(u"0123456789:.")) {
+    Block& block = blocks[ch];
+    const KString one(std::u16string_view(&ch, 1));
+    board.font->Draw(one, board.info, [&block](const uint32_t* p, const KRect& r) {
+      block.pixels.assign(p, p + static_cast<size_t>(r.Width()) * r.Height());
+      block.size = K3DSize{r.Width(), r.Height()};
+      return true;
+    });
+  }
+  int n = 0;
+  for (auto _ : state) {
+    board.Update(++n);
+    for (const KString& time : board.times) {
+      int x = 0;
+      for (const char16_t ch : time) {
+        const Block& block = blocks[ch & 127];
+        board.Take(block.pixels.data(), KRect::FromSize(x, 0, block.size.width, block.size.height));
+        x += block.size.width;
+      }
+    }
+  }
+  benchmark::DoNotOptimize(board.taken);
+  state.SetLabel("baseline:ten_times");
+}
+BENCHMARK(BM_TenTimesFromTable);
+
+// What an update does with each time: fit it to see that it fits whole,
+// measure the unchanged and the changed part, then fit and draw it in its
+// band; each step finds its glyphs in the cache.
+void BM_TenTimesFitMeasureDraw(benchmark::State& state) {
+  Board board;
+  int n = 0;
+  int measured = 0;
+  auto take = [&board](const uint32_t* p, const KRect& r) { return board.Take(p, r); };
+  for (auto _ : state) {
+    board.Update(++n);
+    for (const KString& time : board.times) {
+      KString63 cut = time;
+      int width = Board::kBox;
+      board.fonts.Fit(cut, board.info, width);
+      const std::u16string_view text = time.View();
+      measured += board.fonts.MeasureWidth(KString::MakeView(text.substr(0, 5)), board.info);
+      measured += board.fonts.MeasureWidth(KString::MakeView(text.substr(5)), board.info);
+      const K3DFontInfo fitted = board.info;
+      cut = time;
+      width = Board::kBox;
+      board.fonts.Fit(cut, fitted, width);
+      board.fonts.Draw(cut, fitted, take);
+    }
+  }
+  benchmark::DoNotOptimize(measured);
+  benchmark::DoNotOptimize(board.taken);
+  state.counters["glyph_misses"] = static_cast<double>(board.fonts.GlyphCache().Misses());
+  state.SetLabel("family:ten_times");
+}
+BENCHMARK(BM_TenTimesFitMeasureDraw);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "layout/t_layout_context.h"
 #include "layout/t_object_dialog_factory.h"
 #include "render/k_3d_fonts.h"
+#include "render/k_text_copy.h"
 #include "render/t_canvas.h"
 #include "sources/t_field.h"
 
@@ -57,13 +58,13 @@ bool TTextObject::SetSize(int width, int /*height*/) {
 }
 
 void TTextObject::SetValue(const TField* field) {
-  const KString before = DisplayText();
+  const KTextCopy before(DisplayText().View());
   if (field)
     value_ = field->Value();
   else
     value_.Clear();
   KRect area;
-  if (ChangedArea(before, DisplayText(), area)) {
+  if (ChangedArea(*before, DisplayText(), area)) {
     RequestRedraw(area);
   } else {
     RequestRedraw();
@@ -80,25 +81,24 @@ bool TTextObject::ChangedArea(const KString& before, const KString& after, KRect
   // Both texts must fit whole, to the same width and with the same
   // character width, so that every unchanged block stays where it was.
   const KRect rect = Rect();
-  KString now = after;
   K3DFontInfo newInfo = font_;
-  int newWidth = rect.Width();
-  const bool fits = fonts->Fit(now, newInfo, newWidth, nullptr) && now.Length() == after.Length();
+  const Fit now = FitWhole(*fonts, after, newInfo, rect.Width());
   // The old text was fitted at the last value; fit it again only when that
   // was another text or in another rectangle or font.
-  Fitted old = lastFit_;
-  if (!(old.text == before && old.available == rect.Width() && old.font == font_)) {
-    KString cut = before;
+  Fit old = lastFit_.fit;
+  if (!(lastFit_.text == before && lastFit_.available == rect.Width() && lastFit_.font == font_)) {
     K3DFontInfo oldInfo = font_;
-    old = Fitted{before, rect.Width(), font_, rect.Width(), -1, false};
-    old.valid = fonts->Fit(cut, oldInfo, old.width, nullptr) && cut.Length() == before.Length();
-    old.charWidth = oldInfo.CharWidthCache();
+    old = FitWhole(*fonts, before, oldInfo, rect.Width());
   }
-  lastFit_ = Fitted{after, rect.Width(), font_, newWidth, newInfo.CharWidthCache(), fits};
+  // Assigned in place, so a clock's text reuses the buffer.
+  lastFit_.text = after;
+  lastFit_.available = rect.Width();
+  lastFit_.font = font_;
+  lastFit_.fit = now;
   // Without shrinking the character width follows from the description
   // alone; with it, both texts must have been fitted at the same width.
-  const bool sameCharWidth = !font_.ShrinkToFit() || old.charWidth == newInfo.CharWidthCache();
-  if (!fits || !old.valid || old.width != newWidth || !sameCharWidth) return false;
+  const bool sameCharWidth = !font_.ShrinkToFit() || old.charWidth == now.charWidth;
+  if (!now.whole || !old.whole || old.width != now.width || !sameCharWidth) return false;
   int first = 0;
   while (first < before.Length() && before.At(first) == after.At(first)) ++first;
   int last = before.Length() - 1;
@@ -109,8 +109,12 @@ bool TTextObject::ChangedArea(const KString& before, const KString& after, KRect
     area = KRect{rect.left, rect.top, rect.left - 1, rect.top - 1};
     return true;
   }
-  const int left = fonts->MeasureWidth(after.Left(first), newInfo);
-  int right = left + fonts->MeasureWidth(after.Mid(first, last - first + 1), newInfo);
+  // Measured in place: views, not copies, of the pieces.
+  auto measure = [&](const KString& text, int from, int count) {
+    return fonts->MeasureWidth(KString::MakeView(text.View().substr(from, count)), newInfo);
+  };
+  const int left = measure(after, 0, first);
+  int right = left + measure(after, first, last - first + 1);
   // Digits share one width; other characters may have been wider before.
   bool digits = true;
   for (int i = first; i <= last; ++i) {
@@ -118,17 +122,26 @@ bool TTextObject::ChangedArea(const KString& before, const KString& after, KRect
              after.At(i) <= u'9';
   }
   if (!digits) {
-    right =
-        std::max(right, left + fonts->MeasureWidth(before.Mid(first, last - first + 1), newInfo));
+    right = std::max(right, left + measure(before, first, last - first + 1));
   }
   int offset = 0;
-  if (justification_ == kCentre) offset = (rect.Width() - newWidth) / 2;
-  if (justification_ == kRight) offset = rect.Width() - newWidth;
+  if (justification_ == kCentre) offset = (rect.Width() - now.width) / 2;
+  if (justification_ == kRight) offset = rect.Width() - now.width;
   offset = std::max(offset, 0);
   // Blocks are as tall as the font size and start at the object's top.
   area = KRect{rect.left + offset + left, rect.top, rect.left + offset + right - 1,
                rect.top + std::max(font_.Size(), rect.Height()) - 1};
   return true;
+}
+
+TTextObject::Fit TTextObject::FitWhole(const K3DFonts& fonts, const KString& text,
+                                       K3DFontInfo& info, int available) {
+  Fit fit;
+  fit.width = available;
+  KTextCopy cut(text.View());
+  fit.whole = fonts.Fit(*cut, info, fit.width, nullptr) && cut->Length() == text.Length();
+  fit.charWidth = info.CharWidthCache();
+  return fit;
 }
 
 void TTextObject::Draw(TCanvas& canvas) {

@@ -7,6 +7,8 @@
 #include "layout/t_layout_object.h"
 #include "render/k_3d_font_info.h"
 
+class K3DFonts;
+
 // A text on a layout: fixed, or with the value of a packet field put in
 // place of "%s". Its height follows from the font size and the lines.
 class TTextObject : public TLayoutObject {
@@ -53,18 +55,26 @@ class TTextObject : public TLayoutObject {
   const KString& DisplayText() const;
 
  private:
-  // A display text as fitted into the object, to compare the next one with.
-  struct Fitted {
+  // How a display text fitted into the object.
+  struct Fit {
+    int width = 0;
+    int charWidth = -1;
+    bool whole = false;
+  };
+  // The last display text fitted, with the width and font it was fitted
+  // in, to compare the next one with.
+  struct LastFit {
     KString text;
     int available = -1;
     K3DFontInfo font;
-    int width = 0;
-    int charWidth = -1;
-    bool valid = false;
+    Fit fit;
   };
   // The part of the object where `after` differs from `before`; false when
   // the whole object must be redrawn.
   bool ChangedArea(const KString& before, const KString& after, KRect& area) const;
+  // Fits `text` in `available` pixels with `info`, which keeps the
+  // character width chosen; the text itself is left as it is.
+  static Fit FitWhole(const K3DFonts& fonts, const KString& text, K3DFontInfo& info, int available);
   // Size the object again so the height rule applies.
   void ApplyHeight() { SetSize(Size().x, Size().y); }
 
@@ -74,5 +84,5 @@ class TTextObject : public TLayoutObject {
   int32_t lineSpacing_ = 0;
   KString text_ = KString(u"%s");
   KString value_;
-  mutable Fitted lastFit_;
+  mutable LastFit lastFit_;
 };

@@ -1,9 +1,11 @@
 #include "render/k_3d_font.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "render/k_3d_font_optimize.h"
 #include "render/k_3d_fonts.h"
+#include "render/k_3d_glyph_cache.h"
 
 namespace {
 
@@ -46,24 +48,34 @@ bool FitFromRecord(KString& text, const K3DFontInfo& info, int& width, bool full
   return answer(true);
 }
 
+// A text's glyphs, through its list's cache of blocks when the font is in a
+// list. Made once per text: the style is worked out and found only once.
+class CachedGlyphs {
+ public:
+  CachedGlyphs(K3DFont& font, const K3DFontInfo& info) : font_(font), info_(info) {
+    if (K3DFonts* fonts = font.Fonts()) {
+      cache_ = &fonts->GlyphCache();
+      lookup_.emplace(font, K3DGlyphCache::MakeStyle(fonts->Colors(), info,
+                                                     fonts->AntiAliasEnable(), fonts->BGLight()));
+    }
+  }
+  bool Glyph(char16_t character, const uint32_t** pixels, K3DSize& size) {
+    if (cache_ == nullptr) return font_.Glyph(character, info_, pixels, size);
+    return cache_->Glyph(*lookup_, character, info_, pixels, size);
+  }
+
+ private:
+  K3DFont& font_;
+  const K3DFontInfo& info_;
+  K3DGlyphCache* cache_ = nullptr;
+  std::optional<K3DGlyphCache::Lookup> lookup_;
+};
+
 }  // namespace
 
 K3DFont::~K3DFont() {
   // Blocks are kept by font; a font that goes takes its blocks along.
   if (owner_ != nullptr) owner_->GlyphCache().Clear();
-}
-
-std::optional<K3DGlyphStyle> K3DFont::GlyphStyle(const K3DFontInfo& info) const {
-  if (owner_ == nullptr) return std::nullopt;
-  return K3DGlyphCache::MakeStyle(owner_->Colors(), info, owner_->AntiAliasEnable(),
-                                  owner_->BGLight());
-}
-
-bool K3DFont::CachedGlyph(char16_t character, const K3DFontInfo& info,
-                          const std::optional<K3DGlyphStyle>& style, const uint32_t** pixels,
-                          K3DSize& size) {
-  if (owner_ == nullptr || !style) return Glyph(character, info, pixels, size);
-  return owner_->GlyphCache().Glyph(*this, character, info, *style, pixels, size);
 }
 
 K3DFonts* K3DFont::Fonts() const {
@@ -146,13 +158,13 @@ bool K3DFont::FitFullString(KString& text, const K3DFontInfo& info, int& width) 
 }
 
 bool K3DFont::FitCharacters(KString& text, const K3DFontInfo& info, int& width) {
-  const auto style = GlyphStyle(info);
+  CachedGlyphs glyphs(*this, info);
   int used = 0;
   bool any = false;
   int i = 0;
   for (; i < text.Length(); ++i) {
     K3DSize size;
-    if (!CachedGlyph(text.At(i), info, style, nullptr, size)) continue;
+    if (!glyphs.Glyph(text.At(i), nullptr, size)) continue;
     if (used + size.width > width) break;
     any = true;
     used += size.width;
@@ -175,7 +187,7 @@ bool K3DFont::Draw(const KString& text, const K3DFontInfo& info, Sink sink,
   const bool useEntries = optimize != nullptr && text.Length() <= K3DFontOptimize::kEntries;
   const bool skipSame = useEntries && optimize->partialHit;
   bool produced = false;
-  const auto style = GlyphStyle(info);
+  CachedGlyphs glyphs(*this, info);
   int x = 0;
   for (int i = 0; i < text.Length(); ++i) {
     const char16_t ch = text.At(i);
@@ -186,7 +198,7 @@ bool K3DFont::Draw(const KString& text, const K3DFontInfo& info, Sink sink,
     }
     const uint32_t* pixels = nullptr;
     K3DSize size;
-    if (!CachedGlyph(ch, info, style, &pixels, size) || pixels == nullptr) {
+    if (!glyphs.Glyph(ch, &pixels, size) || pixels == nullptr) {
       size = K3DSize{};
     } else {
       produced = true;
@@ -209,10 +221,10 @@ bool K3DFont::Measure(const KString& text, const K3DFontInfo& info, K3DSize& siz
   if (text.IsEmpty()) return true;
   if (UseFullString(text, info)) return StringGlyph(text, info, nullptr, size);
   bool any = false;
-  const auto style = GlyphStyle(info);
+  CachedGlyphs glyphs(*this, info);
   for (const char16_t ch : text) {
     K3DSize glyph;
-    if (!CachedGlyph(ch, info, style, nullptr, glyph)) continue;
+    if (!glyphs.Glyph(ch, nullptr, glyph)) continue;
     any = true;
     size.width += glyph.width;
     size.height = std::max(size.height, glyph.height);

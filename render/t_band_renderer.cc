@@ -10,6 +10,7 @@
 #include "render/k_3d_font_info.h"
 #include "render/k_3d_fonts.h"
 #include "render/k_color_table.h"
+#include "render/k_text_copy.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ void TBandRenderer::DrawTextBlock(const K3DFontInfo& info, const KRect& rect, co
   int64_t top = rect.top;
   int consumed = 0;
   for (int i = 0; i < lines && consumed < text.Length(); ++i) {
-    KString line = text.Mid(consumed);
+    KTextCopy rest(text.View().substr(static_cast<size_t>(consumed)));
+    KString& line = *rest;
     K3DFontInfo fitted = info;
     int width = available;
     if (!fonts->Fit(line, fitted, width, nullptr) || line.IsEmpty()) return;

@@ -194,6 +194,28 @@ TEST_F(TextChangeTest, ARunningClockRedrawsOnlyItsChangedDigits) {
             (KRect{100 + offset + Width("1:23.5"), 20, 100 + offset + Width("1:23.58") - 1, 59}));
 }
 
+TEST_F(TextChangeTest, LongAndRightJustifiedTextsRedrawOnlyTheirChange) {
+  // Longer than the 63 characters a short text is fitted in.
+  text_->SetSize(4000, 40);
+  std::string line = std::string(70, '8') + ":23.45";
+  ASSERT_LT(Width(line.c_str()), 4000);
+  Set(line.c_str());
+  line.back() = '6';
+  const std::string kept = line.substr(0, line.size() - 1);
+  EXPECT_EQ(Set(line.c_str()),
+            (KRect{100 + Width(kept.c_str()), 20, 100 + Width(line.c_str()) - 1, 59}));
+  // Too long for the object: no part of it can be kept.
+  text_->SetSize(400, 40);
+  line.back() = '7';
+  EXPECT_EQ(Set(line.c_str()), text_->Rect());
+  // Right justified, as a board's times are.
+  text_->SetJustification(TTextObject::kRight);
+  Set("1:23.45");
+  const int offset = 400 - Width("1:23.46");
+  EXPECT_EQ(Set("1:23.46"),
+            (KRect{100 + offset + Width("1:23.4"), 20, 100 + offset + Width("1:23.46") - 1, 59}));
+}
+
 TEST_F(TextChangeTest, TextsThatMoveRedrawTheWholeObject) {
   Set("1:23.45");
   EXPECT_EQ(Set("1:23.456"), text_->Rect());  // another length
