@@ -25,6 +25,11 @@ void TZDisplayWindow::Surface::CopyBlock(const KRect& to, const uint32_t* pixels
   window_.UpdateArea(to);
 }
 
+void TZDisplayWindow::Surface::BlockDrawn(const KRect& rect) {
+  KMemorySurface::BlockDrawn(rect);
+  window_.UpdateArea(rect);
+}
+
 bool TZDisplayWindow::Surface::CopyRegion(const KRect& from, KPoint to) {
   const bool copied = KMemorySurface::CopyRegion(from, to);
   window_.UpdateArea(KRect::FromSize(to.x, to.y, from.Width(), from.Height()));

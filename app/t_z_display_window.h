@@ -75,6 +75,7 @@ class TZDisplayWindow : public KZScreen {
    public:
     explicit Surface(TZDisplayWindow& window) : KMemorySurface(1, 1), window_(window) {}
     void CopyBlock(const KRect& to, const uint32_t* pixels) override;
+    void BlockDrawn(const KRect& rect) override;
     bool CopyRegion(const KRect& from, KPoint to) override;
     void RequestRepaint() override;
 

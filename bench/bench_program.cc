@@ -158,14 +158,21 @@ class BoardHome {
   bool ok_ = false;
 };
 
-// Counts the pixels the pipeline copies out, to show how much of the board
-// an update touches.
+// Counts the pixels the pipeline draws, to show how much of the board an
+// update touches.
 class CountingSurface : public KMemorySurface {
  public:
   using KMemorySurface::KMemorySurface;
   void CopyBlock(const KRect& to, const uint32_t* pixels) override {
     KMemorySurface::CopyBlock(to, pixels);
-    copied += int64_t{to.Width()} * to.Height();
+    Count(to);
+  }
+  void BlockDrawn(const KRect& rect) override {
+    KMemorySurface::BlockDrawn(rect);
+    Count(rect);
+  }
+  void Count(const KRect& rect) {
+    copied += int64_t{rect.Width()} * rect.Height();
     ++blocks;
   }
   int64_t copied = 0;

@@ -203,7 +203,9 @@ bool KZApplication::RunPass(int count) {
 }
 
 void KZApplication::ArmWaits() {
-  KWaitSet set;
+  // Kept between passes, so arming allocates nothing.
+  KWaitSet& set = waits_;
+  set.Clear();
   CollectWaits(set);
   if (gSignalPipe[0] >= 0) set.Add(gSignalPipe[0], POLLIN);
   int timeoutMs = set.TimeoutMs(KWaitSet::NowMs());
@@ -299,17 +301,8 @@ void KZApplication::ArmNotifiers(const KWaitSet& set) {
       notifier = std::move(known->second);
       notifiers_.erase(known);
     } else {
+      // Its activations are taken in notify, before Qt's dispatch.
       notifier = std::make_unique<QSocketNotifier>(fd, type, wakeSources_);
-      // Level-triggered: a descriptor whose pass cannot follow at once (one
-      // is running, or the loop makes none) is kept quiet until the pass
-      // after it has read and the next arming, or the loop would spin.
-      // Otherwise it stays armed, which spares the dispatcher a removal and
-      // a new registration at every datagram.
-      QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
-                       [this, raw = notifier.get(), fd] {
-                         if (!PassFollowsWake()) raw->setEnabled(false);
-                         OnWake(fd);
-                       });
     }
     notifier->setEnabled(true);
     armed[key] = std::move(notifier);
@@ -322,8 +315,30 @@ void KZApplication::ArmNotifiers(const KWaitSet& set) {
   notifiers_ = std::move(armed);
 }
 
+void KZApplication::OnNotifierActivated(QSocketNotifier& notifier) {
+  // Level-triggered: a descriptor whose pass cannot follow at once (one is
+  // running, or the loop makes none) is kept quiet until the pass after it
+  // has read and the next arming, or the loop would spin. Otherwise it
+  // stays armed, which spares the dispatcher a removal and a new
+  // registration at every datagram.
+  if (!PassFollowsWake()) notifier.setEnabled(false);
+  OnWake(static_cast<int>(notifier.socket()));
+}
+
 bool KZApplication::notify(QObject* receiver, QEvent* event) {
-  if (receiver != wakeTimer_ && receiver->parent() != wakeSources_) eventSeen_ = true;
+  const bool ours = receiver == wakeTimer_ || receiver->parent() == wakeSources_;
+  // A wake-up of our own is the busiest event of a live feed; it needs
+  // none of the application's event handling, and the notifier does
+  // nothing with it but emit a signal.
+  if (ours && event->type() == QEvent::SockAct && receiver != wakeTimer_) {
+    try {
+      OnNotifierActivated(*static_cast<QSocketNotifier*>(receiver));
+    } catch (...) {
+      ReportLoopException();
+    }
+    return true;
+  }
+  if (!ours) eventSeen_ = true;
   // A window that would wait for the operator while the program ends is
   // closed as soon as it shows.
   if (event->type() == QEvent::Show && Ending()) {

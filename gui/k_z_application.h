@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-class KWaitSet;
+#include "base/k_wait_set.h"
+
 class KZModal;
 class QSocketNotifier;
 class QTimer;
@@ -106,6 +107,7 @@ class KZApplication : public QApplication {
   void ArmTimer(int timeoutMs);
   // A notifier or the wake timer fired.
   void OnWake(int fd);
+  void OnNotifierActivated(QSocketNotifier& notifier);
   // Whether a pass will follow a wake-up at once: a loop of Qt's runs one
   // from the wake-up itself, ours right after its sleep.
   bool PassFollowsWake() const;
@@ -113,6 +115,7 @@ class KZApplication : public QApplication {
   void EndNestedLoops();
 
   std::vector<Loop> loops_;
+  KWaitSet waits_;
   int idleSleepMs_ = 1;
   int handledSignals_ = 0;
   // (descriptor, QSocketNotifier::Type) of the ports the sleep watches.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/k_rect.h"
@@ -24,4 +25,11 @@ class KDisplaySurface {
   virtual bool ReadBlock(const KRect& from, uint32_t* pixels) const = 0;
   // Asks for a full repaint, which ends in the display's Redraw.
   virtual void RequestRepaint() = 0;
+
+  // Where the pixels of `rect` can be drawn in place: its top-left pixel,
+  // with `stride` pixels from one row to the next; null when the surface
+  // keeps no such memory or `rect` is not wholly inside the client area.
+  // What was drawn there is announced with BlockDrawn.
+  virtual uint32_t* PixelsAt(const KRect& /*rect*/, size_t& /*stride*/) { return nullptr; }
+  virtual void BlockDrawn(const KRect& /*rect*/) {}
 };

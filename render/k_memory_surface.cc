@@ -44,6 +44,12 @@ void KMemorySurface::CopyBlock(const KRect& to, const uint32_t* pixels) {
   MarkDirty(target);
 }
 
+uint32_t* KMemorySurface::PixelsAt(const KRect& rect, size_t& stride) {
+  if (rect.IsEmpty() || rect.Intersect(ClientRect()) != rect) return nullptr;
+  stride = static_cast<size_t>(width_);
+  return &pixels_[static_cast<size_t>(rect.top) * stride + static_cast<size_t>(rect.left)];
+}
+
 bool KMemorySurface::CopyRegion(const KRect& from, KPoint to) {
   // Clip the source, then the destination, keeping the two aligned.
   KRect source = from.Intersect(ClientRect());

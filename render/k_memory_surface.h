@@ -20,6 +20,8 @@ class KMemorySurface : public KDisplaySurface {
   bool CopyRegion(const KRect& from, KPoint to) override;
   bool ReadBlock(const KRect& from, uint32_t* pixels) const override;
   void RequestRepaint() override { ++repaintRequests_; }
+  uint32_t* PixelsAt(const KRect& rect, size_t& stride) override;
+  void BlockDrawn(const KRect& rect) override { MarkDirty(rect.Intersect(ClientRect())); }
 
   int Width() const { return width_; }
   int Height() const { return height_; }

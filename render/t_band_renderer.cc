@@ -51,6 +51,7 @@ void TBandRenderer::Draw(const KRect& rect, const Frame& frame) {
 }
 
 void TBandRenderer::DrawBands(KRect rect, const Frame& frame) {
+  if (DrawInPlace(rect, frame)) return;
   const KPoint offset{frame.scrollOffset.value_or(0), 0};
   while (!rect.IsEmpty()) {
     const int64_t rowBytes = int64_t{4} * rect.Width();
@@ -61,21 +62,54 @@ void TBandRenderer::DrawBands(KRect rect, const Frame& frame) {
       return;
     }
     band_ = KRect{rect.left, rect.top, rect.right, rect.top + rows - 1};
-    std::fill_n(
-        cache_.begin(), static_cast<size_t>(band_.Width()) * static_cast<size_t>(rows),
-        (fonts_ != nullptr ? fonts_->Colors() : KColorTable::BuiltIn()).Pixel(frame.background));
-    if (frame.content != nullptr) frame.content->DrawBand(*this, band_);
-    if (!logo_.empty() && geometry_.ShowsLogo()) {
-      const KRect logo = geometry_.LogoRect();
-      DrawPixels(
-          KPoint{logo.left, logo.top},
-          KPixmapView::Of(logo_.data(), logo.Width(), logo.Height(), KPixelFormat::kBgr24Padded),
-          logo, kNoKey);
-    }
+    bandPixels_ = cache_.data();
+    bandStride_ = static_cast<size_t>(band_.Width());
+    DrawBand(frame);
     CopyBandToScreens(KRect{band_.left + offset.x, band_.top + offset.y, band_.right + offset.x,
                             band_.bottom + offset.y},
                       frame);
     rect.top += rows;
+  }
+}
+
+bool TBandRenderer::DrawInPlace(const KRect& rect, const Frame& frame) {
+  // One screen, upright and still: a layout pixel is the surface pixel at
+  // the same place, so the band can be the surface's own memory. An update
+  // then writes each changed pixel of the large, rarely cached picture once
+  // instead of drawing it in the cache and copying it over.
+  if (bandRotation_ != 0 || frame.scrollOffset.has_value() || geometry_.ScreenCount() != 1 ||
+      (frame.screen != -1 && frame.screen != 0)) {
+    return false;
+  }
+  size_t stride = 0;
+  uint32_t* pixels = surface_.PixelsAt(rect, stride);
+  if (pixels == nullptr) return false;
+  band_ = rect;
+  bandPixels_ = pixels;
+  bandStride_ = stride;
+  DrawBand(frame);
+  surface_.BlockDrawn(rect);
+  return true;
+}
+
+void TBandRenderer::DrawBand(const Frame& frame) {
+  const uint32_t background =
+      (fonts_ != nullptr ? fonts_->Colors() : KColorTable::BuiltIn()).Pixel(frame.background);
+  const auto width = static_cast<size_t>(band_.Width());
+  if (bandRotation_ == 0) {
+    for (int y = 0; y < band_.Height(); ++y) {
+      std::fill_n(bandPixels_ + bandStride_ * static_cast<size_t>(y), width, background);
+    }
+  } else {
+    std::fill_n(cache_.begin(), width * static_cast<size_t>(band_.Height()), background);
+  }
+  if (frame.content != nullptr) frame.content->DrawBand(*this, band_);
+  if (!logo_.empty() && geometry_.ShowsLogo()) {
+    const KRect logo = geometry_.LogoRect();
+    DrawPixels(
+        KPoint{logo.left, logo.top},
+        KPixmapView::Of(logo_.data(), logo.Width(), logo.Height(), KPixelFormat::kBgr24Padded),
+        logo, kNoKey);
   }
 }
 
@@ -113,8 +147,7 @@ void TBandRenderer::DrawPixels(KPoint at, const KPixmapView& pixmap, const KRect
   const KRect target = clip.Intersect(dest).Intersect(band_);
   if (target.IsEmpty()) return;
   const int height = band_.Height();
-  const int width = band_.Width();
-  // Where (x, y) of the band lies in the cache, for the rotation it is filled in.
+  // Where (x, y) of the band lies, for the rotation it is filled in.
   auto index = [&](int x, int y) -> size_t {
     switch (bandRotation_) {
       case 1:
@@ -122,7 +155,8 @@ void TBandRenderer::DrawPixels(KPoint at, const KPixmapView& pixmap, const KRect
       case 2:
         return static_cast<size_t>(height) * (x - band_.left) + (band_.bottom - y);
       default:
-        return static_cast<size_t>(width) * (y - band_.top) + (x - band_.left);
+        return bandStride_ * static_cast<size_t>(y - band_.top) +
+               static_cast<size_t>(x - band_.left);
     }
   };
   if (words) {
@@ -131,12 +165,16 @@ void TBandRenderer::DrawPixels(KPoint at, const KPixmapView& pixmap, const KRect
       const uint32_t* row = reinterpret_cast<const uint32_t*>(pixmap.Row(y - dest.top)) +
                             static_cast<size_t>(target.left - dest.left);
       if (bandRotation_ == 0) {
-        uint32_t* out = &cache_[index(target.left, y)];
-        // Branch-free, so the compiler turns it into vector blends.
-        for (size_t i = 0; i < count; ++i) out[i] = row[i] != key ? row[i] : out[i];
+        uint32_t* out = bandPixels_ + index(target.left, y);
+        // A mask instead of a choice: the compiler vectorises masks with the
+        // plainest instruction set, and a choice not at all.
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t keep = 0u - static_cast<uint32_t>(row[i] == key);
+          out[i] = (out[i] & keep) | (row[i] & ~keep);
+        }
       } else {
         for (size_t i = 0; i < count; ++i) {
-          if (row[i] != key) cache_[index(target.left + static_cast<int>(i), y)] = row[i];
+          if (row[i] != key) bandPixels_[index(target.left + static_cast<int>(i), y)] = row[i];
         }
       }
     }
@@ -149,7 +187,7 @@ void TBandRenderer::DrawPixels(KPoint at, const KPixmapView& pixmap, const KRect
       const uint32_t value = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
       if (value == key) continue;
       // Blue-first bytes: the pixel is 0x00RRGGBB, the same number.
-      cache_[index(x, y)] = value;
+      bandPixels_[index(x, y)] = value;
     }
   }
 }

@@ -60,6 +60,10 @@ class TBandRenderer final : public TCanvas {
 
  private:
   void DrawBands(KRect rect, const Frame& frame);
+  // Draws `rect` straight into the surface, without the cache and the copy;
+  // false where the surface cannot be drawn on in place.
+  bool DrawInPlace(const KRect& rect, const Frame& frame);
+  void DrawBand(const Frame& frame);
   void CopyBandToScreens(const KRect& band, const Frame& frame);
   void CopyBand(const KRect& band);
 
@@ -69,6 +73,10 @@ class TBandRenderer final : public TCanvas {
   std::vector<uint32_t> cache_;
   std::vector<uint8_t> logo_;
   KRect band_;
+  // Where the band's pixels are: the cache, rows band_.Width() apart, or
+  // the surface itself.
+  uint32_t* bandPixels_ = nullptr;
+  size_t bandStride_ = 0;
   int bandRotation_ = 0;
   bool drawing_ = false;
 };

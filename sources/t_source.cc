@@ -200,6 +200,8 @@ void TSource::SetUpPublisher(KRGroup& subgroup) {
 void TSource::SetPort(const KString& spec) {
   spec_ = spec;
   port_ = owner_.PortMenu().Make(spec, std::move(port_));
+  // Asked at every pass; the port's kind changes only here.
+  mqttPort_ = dynamic_cast<KMqttPort*>(port_.get());
   publishing_ = publisher_ != nullptr && !ReadsOwnMessages(spec);
   if (publisher_) {
     // Every block the port hands out, in order, as it was received.
@@ -367,8 +369,7 @@ void TSource::Poll(bool debugActive) {
   // waiting they would be lost, and the loop would spin on them.
   const bool open = port_ && port_->IsOpen();
   if (!open && heldAt_ >= held_.size()) return;
-  if (auto* mqtt = open ? dynamic_cast<KMqttPort*>(port_.get()) : nullptr;
-      mqtt && mqtt->FieldMode()) {
+  if (KMqttPort* mqtt = open ? mqttPort_ : nullptr; mqtt && mqtt->FieldMode()) {
     PollFieldMessages(*mqtt);
     return;
   }

@@ -107,6 +107,7 @@ class TSource : public TFieldsOwner, public TDebugEvents {
   KString script_;
   KString spec_;
   std::unique_ptr<KStream> port_;
+  KMqttPort* mqttPort_ = nullptr;  // port_, when it is a broker's
   std::unique_ptr<TMqttPublisher> publisher_;
   // Off while the port reads the publisher's own topics.
   bool publishing_ = false;

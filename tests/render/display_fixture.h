@@ -52,11 +52,27 @@ class FakeContent : public TDisplayContent {
   }
 };
 
+// A memory window that may refuse to be drawn on in place, so that the
+// renderer goes through its cache and copies; it counts the copies.
+class TestSurface : public KMemorySurface {
+ public:
+  using KMemorySurface::KMemorySurface;
+  uint32_t* PixelsAt(const KRect& rect, size_t& stride) override {
+    return inPlace ? KMemorySurface::PixelsAt(rect, stride) : nullptr;
+  }
+  void CopyBlock(const KRect& to, const uint32_t* pixels) override {
+    ++copies;
+    KMemorySurface::CopyBlock(to, pixels);
+  }
+  bool inPlace = true;
+  int copies = 0;
+};
+
 // A settings tree with the catalogue's defaults, a memory surface and a
 // hand-driven clock.
 struct DisplayFixture {
   KRegistry settings{KDefaultSettings::Table()};
-  KMemorySurface surface;
+  TestSurface surface;
   uint32_t ms = 1000;
   uint32_t stamp = 100000;
   TDisplay display;

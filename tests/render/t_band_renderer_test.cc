@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "config/k_default_settings.h"
 #include "config/k_r_int.h"
 #include "config/k_registry.h"
@@ -26,7 +28,7 @@ struct Bands {
   }
 
   KRegistry settings{KDefaultSettings::Table()};
-  KMemorySurface surface;
+  TestSurface surface;
   TDisplayGeometry geometry{settings};
   FakeContent content;
   TBandRenderer renderer;
@@ -35,6 +37,7 @@ struct Bands {
 TEST(TBandRenderer, ManySmallBandsMakeThePictureOneBandWouldInEveryRotation) {
   for (const int rotation : {0, 1, 2}) {
     Bands b(600, 400, {{u"\\Display\\Rotate", rotation}, {u"\\Display\\CacheSize", 0}});
+    b.surface.inPlace = false;
     b.Draw(b.Screen());
     EXPECT_EQ(b.content.bands.size(), 4u) << rotation;
     int wrong = 0;
@@ -50,6 +53,39 @@ TEST(TBandRenderer, ManySmallBandsMakeThePictureOneBandWouldInEveryRotation) {
     EXPECT_EQ(wrong, 0) << rotation;
     EXPECT_FALSE(b.renderer.IsDrawing());
   }
+}
+
+// Upright on one screen the picture is drawn in the window's own memory;
+// it must be the very picture the cache and its copies make, logo, keyed
+// pixels, partial redraws and all.
+TEST(TBandRenderer, DrawingInPlaceMakesThePictureTheCacheMakes) {
+  Bands direct(640, 300, {{u"\\Display\\CacheSize", 0}});
+  Bands cached(640, 300, {{u"\\Display\\CacheSize", 0}});
+  cached.surface.inPlace = false;
+  std::vector<uint8_t> logo(
+      KPixmapView::Stride(KPixelFormat::kBgr24Padded, TDisplayGeometry::kLogoWidth) *
+      TDisplayGeometry::kLogoHeight);
+  for (size_t i = 0; i < logo.size(); ++i) logo[i] = static_cast<uint8_t>(i * 7);
+  for (Bands* b : {&direct, &cached}) {
+    b->renderer.SetLogo(logo);
+    b->content.boxes.push_back({KRect{30, 40, 229, 139}, 0x00FF00});
+    b->content.boxes.push_back({KRect{600, 280, 700, 320}, TCanvas::kTransparent});
+    b->Draw(b->Screen());
+    b->content.boxes[0].pixel = 0xFF0000;
+    b->Draw(KRect{100, 50, 159, 79});
+    b->Draw(KRect{-20, 290, 10, 330});  // partly outside the window
+  }
+  EXPECT_EQ(direct.surface.copies, 0);
+  EXPECT_GT(cached.surface.copies, 3);
+  int wrong = 0;
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 640; ++x) wrong += direct.surface.Pixel(x, y) != cached.surface.Pixel(x, y);
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(direct.surface.Pixel(120, 60), 0xFF0000u);
+  EXPECT_EQ(direct.surface.Pixel(40, 45), 0x00FF00u);
+  EXPECT_EQ(direct.surface.TakeDirty(), cached.surface.TakeDirty());
+  EXPECT_FALSE(direct.renderer.IsDrawing());
 }
 
 TEST(TBandRenderer, AScrollOffsetShiftsTheBandsAndWrapsThemAroundTheWindow) {

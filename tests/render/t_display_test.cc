@@ -19,6 +19,7 @@ constexpr uint32_t kGreen = 0x00FF00;
 
 TEST(TDisplayCache, SmallSizesBecomeTheMinimumAndWideAreasDrawInBands) {
   DisplayFixture f(1920, 100, {{u"\\Display\\CacheSize", 0}});
+  f.surface.inPlace = false;  // a window drawn through the cache
   EXPECT_EQ(f.display.CacheBytes(), 262144);
   FakeContent layout;
   f.display.SetLayout(&layout, -1);
@@ -37,6 +38,7 @@ TEST(TDisplayCache, SmallSizesBecomeTheMinimumAndWideAreasDrawInBands) {
 
 TEST(TDisplayCache, MemoryStaysWithinTheCacheWhateverTheWidth) {
   DisplayFixture f(16384, 40, {{u"\\Display\\Monitor", -1}});
+  f.surface.inPlace = false;
   FakeContent layout;
   f.display.SetLayout(&layout, -1);
   f.display.Redraw();
