@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QRegion>
 #include <QString>
 #include <QTimer>
@@ -52,7 +51,8 @@ class TZDisplayWindow : public KZScreen {
     PaintBatch& operator=(const PaintBatch&) = delete;
 
    private:
-    QPointer<TZDisplayWindow> window_;
+    // The window outlives every pass: it goes only after the last loop.
+    TZDisplayWindow* window_;
   };
   // How many batches went to the screen directly, and how many rectangles
   // were left to a paint event (for watching the cost per update).

@@ -4,6 +4,8 @@
 
 #include "layout/layout_message.h"
 
+class TLayout;
+
 // A node of a layout's tree: a layout is the root, its objects the children.
 // The root hands out ids and receives every change message of its tree.
 class KMessageObject {
@@ -19,6 +21,9 @@ class KMessageObject {
   virtual ~KMessageObject() = default;
 
   KMessageObject* Parent() const { return parent_; }
+  // The layout this node is, if it is one; asked for every object at every
+  // update, where a cast across the layout's bases would cost far more.
+  virtual TLayout* AsLayout() { return nullptr; }
   void SetParent(KMessageObject* parent) { parent_ = parent; }
   int32_t Id() const { return id_; }
   void SetId(int32_t id) { id_ = id; }

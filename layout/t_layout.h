@@ -41,6 +41,7 @@ class TLayout : public KMessageObject, public TSources::PacketConsumer, public T
   // its id counter).
   KMessageObject* FindById(int32_t id) override;
   void OnMessage(LayoutMessage& message) override;
+  TLayout* AsLayout() override { return this; }
 
   // TSources::PacketConsumer
   void PacketComplete(TSource& source, TFields& definition) override;

@@ -286,7 +286,8 @@ void TLayoutObject::Rescale(const KPoint& from, const KPoint& to) {
 }
 
 TLayout* TLayoutObject::Layout() const {
-  return dynamic_cast<TLayout*>(Parent());
+  KMessageObject* parent = Parent();
+  return parent != nullptr ? parent->AsLayout() : nullptr;
 }
 
 TLayoutContext* TLayoutObject::Context() const {

@@ -26,11 +26,7 @@ TBandRenderer::TBandRenderer(KRGroup& settings, KDisplaySurface& surface,
   int64_t bytes = settings.LookupInt(u"\\Display\\CacheSize", 1048576);
   if (bytes <= kMinCacheBytes) bytes = kMinCacheBytes;
   if (bytes > kMaxCacheBytes - 1) bytes = kMaxCacheBytes;
-  try {
-    cache_.resize(static_cast<size_t>(bytes) / sizeof(uint32_t));
-  } catch (const std::bad_alloc&) {
-    cache_.clear();
-  }
+  cacheWords_ = static_cast<size_t>(bytes) / sizeof(uint32_t);
 }
 
 void TBandRenderer::SetLogo(std::vector<uint8_t> pixels24) {
@@ -41,7 +37,7 @@ void TBandRenderer::SetLogo(std::vector<uint8_t> pixels24) {
 }
 
 void TBandRenderer::Draw(const KRect& rect, const Frame& frame) {
-  if (cache_.empty()) return;
+  if (cacheFailed_) return;
   geometry_.SetClientRect(surface_.ClientRect());
   const TDisplayGeometry::Frozen frozen(geometry_);
   drawing_ = true;
@@ -51,7 +47,15 @@ void TBandRenderer::Draw(const KRect& rect, const Frame& frame) {
 }
 
 void TBandRenderer::DrawBands(KRect rect, const Frame& frame) {
-  if (DrawInPlace(rect, frame)) return;
+  if (rect.IsEmpty() || DrawInPlace(rect, frame)) return;
+  if (cache_.empty()) {
+    try {
+      cache_.resize(cacheWords_);
+    } catch (const std::bad_alloc&) {
+      cacheFailed_ = true;
+      return;
+    }
+  }
   const KPoint offset{frame.scrollOffset.value_or(0), 0};
   while (!rect.IsEmpty()) {
     const int64_t rowBytes = int64_t{4} * rect.Width();

@@ -42,10 +42,11 @@ class TBandRenderer final : public TCanvas {
   // or empty for none.
   void SetLogo(std::vector<uint8_t> pixels24);
 
-  // False when no cache could be had: nothing is ever drawn then and the
-  // window keeps what it shows.
-  bool HasCache() const { return !cache_.empty(); }
-  int CacheBytes() const { return static_cast<int>(cache_.size() * sizeof(uint32_t)); }
+  // False once no cache could be had: nothing is drawn then and the window
+  // keeps what it shows. The cache is made when first needed; a window of
+  // one upright screen is drawn in place and never needs it.
+  bool HasCache() const { return !cacheFailed_; }
+  int CacheBytes() const { return static_cast<int>(cacheWords_ * sizeof(uint32_t)); }
   // Draws `rect` (layout coordinates) of the screen area.
   void Draw(const KRect& rect, const Frame& frame);
   bool IsDrawing() const { return drawing_; }
@@ -70,7 +71,9 @@ class TBandRenderer final : public TCanvas {
   KDisplaySurface& surface_;
   TDisplayGeometry& geometry_;
   K3DFonts* fonts_ = nullptr;
+  size_t cacheWords_ = 0;
   std::vector<uint32_t> cache_;
+  bool cacheFailed_ = false;
   std::vector<uint8_t> logo_;
   KRect band_;
   // Where the band's pixels are: the cache, rows band_.Width() apart, or
