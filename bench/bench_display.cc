@@ -140,39 +140,51 @@ KString ClockText(int hundredths) {
   return KString(buffer);
 }
 
+// A full-size board on an in-memory picture, drawn with `fonts`; the
+// benchmark adds its objects and the ten running times.
+struct LaneBoard {
+  explicit LaneBoard(K3DFonts& fonts) : display(settings, surface), host(&display) {
+    display.SetFonts(&fonts);
+    context.SetFonts(&fonts);
+    context.SetHost(&host);
+  }
+  // Shows the board and moves all ten times on by a hundredth at every
+  // iteration, from `hundredths`.
+  void Run(benchmark::State& state, int hundredths) {
+    display.SetLayout(&layout, -1);
+    display.Redraw();
+    TField field(nullptr);
+    for (auto _ : state) {
+      ++hundredths;
+      for (int lane = 0; lane < 10; ++lane) {
+        field.SetMatch(ClockText(hundredths + lane * 7).View());
+        lanes[static_cast<size_t>(lane)]->SetValue(&field);
+      }
+    }
+    display.SetLayout(nullptr, -1);
+  }
+
+  KRegistry settings{KDefaultSettings::Table()};
+  KMemorySurface surface{kWidth, kHeight};
+  TDisplay display;
+  TDisplayHost host;
+  TLayoutContext context;
+  TLayout layout{context};
+  std::vector<TTextObject*> lanes;
+};
+
 // Ten lanes whose running times all change at every hundredth, as a timing
 // console sends them: each lane's time field reaches its text object, which
 // asks the display to redraw what changed.
 void RunningClock(benchmark::State& state, const char* font) {
-  KRegistry settings{KDefaultSettings::Table()};
-  KMemorySurface surface(kWidth, kHeight);
-  TDisplay display(settings, surface);
-  K3DFonts& fonts = SharedFonts().fonts;
-  display.SetFonts(&fonts);
-  TDisplayHost host(&display);
-  TLayoutContext context;
-  context.SetFonts(&fonts);
-  context.SetHost(&host);
-  TLayout layout(context);
-  std::vector<TTextObject*> lanes;
+  LaneBoard board(SharedFonts().fonts);
   for (int lane = 0; lane < 10; ++lane) {
-    AddText(layout, 40, 40 + lane * 100, 1200, font, 52, "Lane swimmer name");
-    TTextObject* time = AddText(layout, 1500, 40 + lane * 100, 300, font, 52, "%s");
+    AddText(board.layout, 40, 40 + lane * 100, 1200, font, 52, "Lane swimmer name");
+    TTextObject* time = AddText(board.layout, 1500, 40 + lane * 100, 300, font, 52, "%s");
     time->SetDynamic(true);
-    lanes.push_back(time);
+    board.lanes.push_back(time);
   }
-  display.SetLayout(&layout, -1);
-  display.Redraw();
-  TField field(nullptr);
-  int hundredths = 0;
-  for (auto _ : state) {
-    ++hundredths;
-    for (int lane = 0; lane < 10; ++lane) {
-      field.SetMatch(ClockText(hundredths + lane * 7).View());
-      lanes[static_cast<size_t>(lane)]->SetValue(&field);
-    }
-  }
-  display.SetLayout(nullptr, -1);
+  board.Run(state, 0);
   state.SetLabel("family:frame");
   // At 100 updates a second: the share of one core the clock takes.
   state.counters["core_at_100Hz"] =
@@ -197,24 +209,15 @@ void BM_RedrawTenRunningTimes(benchmark::State& state) {
   K3DFonts fonts;
   fonts.Append(
       new K3DSystemFont(KString("DejaVu Sans"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  KRegistry settings{KDefaultSettings::Table()};
-  KMemorySurface surface(kWidth, kHeight);
-  TDisplay display(settings, surface);
-  display.SetFonts(&fonts);
-  TDisplayHost host(&display);
-  TLayoutContext context;
-  context.SetFonts(&fonts);
-  context.SetHost(&host);
-  TLayout layout(context);
-  std::vector<TTextObject*> lanes;
+  LaneBoard board(fonts);
   for (int lane = 0; lane < 10; ++lane) {
     const int y = 20 + lane * 104;
-    TTextObject* name = AddText(layout, 40, y, 1200, "DejaVu Sans", 64, "Lane swimmer name");
+    TTextObject* name = AddText(board.layout, 40, y, 1200, "DejaVu Sans", 64, "Lane swimmer name");
     K3DFontInfo nameFont = name->Font();
     nameFont.SetFaceColor(KColor::Palette(15));
     nameFont.SetBorderColor(KColor::Palette(0));
     name->SetFont(nameFont);
-    TTextObject* time = AddText(layout, 1400, y, 480, "DejaVu Sans", 72, "%s");
+    TTextObject* time = AddText(board.layout, 1400, y, 480, "DejaVu Sans", 72, "%s");
     K3DFontInfo timeFont = time->Font();
     timeFont.SetFaceColor(KColor::Palette(14));
     timeFont.SetBorderColor(KColor::Palette(4));
@@ -222,20 +225,9 @@ void BM_RedrawTenRunningTimes(benchmark::State& state) {
     time->SetFont(timeFont);
     time->SetJustification(TTextObject::kRight);
     time->SetDynamic(true);
-    lanes.push_back(time);
+    board.lanes.push_back(time);
   }
-  display.SetLayout(&layout, -1);
-  display.Redraw();
-  TField field(nullptr);
-  int hundredths = 6000;
-  for (auto _ : state) {
-    ++hundredths;
-    for (int lane = 0; lane < 10; ++lane) {
-      field.SetMatch(ClockText(hundredths + lane * 7).View());
-      lanes[static_cast<size_t>(lane)]->SetValue(&field);
-    }
-  }
-  display.SetLayout(nullptr, -1);
+  board.Run(state, 6000);
   state.SetLabel("family:frame");
   state.counters["glyph_misses"] = static_cast<double>(fonts.GlyphCache().Misses());
 }
