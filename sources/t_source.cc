@@ -383,6 +383,9 @@ void TSource::Poll(bool debugActive) {
     const char16_t* chars = block;
     int count = 0;
     bool fromHeld = false;
+    // Less than asked for: the port had nothing more, and asking again
+    // would cost a read that finds nothing.
+    bool drained = false;
     if (heldAt_ < held_.size()) {
       chars = held_.data() + heldAt_;
       count = static_cast<int>(held_.size() - heldAt_);
@@ -390,7 +393,9 @@ void TSource::Poll(bool debugActive) {
     } else {
       if (!open) return;
       try {
-        count = port_->ReadAvailableChars(block, budget < kBlock ? budget : kBlock);
+        const int wanted = budget < kBlock ? budget : kBlock;
+        count = port_->ReadAvailableChars(block, wanted);
+        drained = count < wanted;
       } catch (const KX& error) {
         KString line(u"Source ");
         line.Append(SourceName());
@@ -431,7 +436,7 @@ void TSource::Poll(bool debugActive) {
       }
       return;
     }
-    if (Clock::now() - start >= std::chrono::milliseconds(kPassMs)) return;
+    if (drained || Clock::now() - start >= std::chrono::milliseconds(kPassMs)) return;
   }
 }
 
