@@ -13,6 +13,7 @@
 #include "base/k_buffered_file.h"
 #include "base/k_file_info.h"
 #include "base/k_x.h"
+#include "tests/base/error_code.h"
 #include "tests/base/temp_dir.h"
 
 namespace {
@@ -24,18 +25,6 @@ void WriteBytes(const KString& path, const std::string& bytes) {
 std::string ReadBytes(const KString& path) {
   std::ifstream in(path.ToUtf8(), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int CodeOf(const std::function<void()>& action, int* count = nullptr) {
-  try {
-    action();
-  } catch (const KXStream& error) {
-    if (count) *count = error.Count();
-    return error.Code();
-  } catch (const KX& error) {
-    return error.Code();
-  }
-  return 0;
 }
 
 }  // namespace

@@ -16,23 +16,12 @@
 #include "base/k_memory_stream.h"
 #include "base/k_stream.h"
 #include "base/k_x.h"
+#include "tests/base/error_code.h"
 #include "tests/base/temp_dir.h"
 
 namespace {
 
 const std::string kText = "line one\r\nline two\r\nlast";
-
-int32_t CodeOf(const std::function<void()>& action, int32_t* count = nullptr) {
-  try {
-    action();
-  } catch (const KXStream& error) {
-    if (count) *count = error.Count();
-    return error.Code();
-  } catch (const KX& error) {
-    return error.Code();
-  }
-  return 0;
-}
 
 // The stream kinds that hold data of their own, each over kText.
 class StreamKinds : public ::testing::Test {
