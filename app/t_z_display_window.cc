@@ -146,7 +146,6 @@ bool TZDisplayWindow::FlushDirect(const QRegion& region) {
   }
   store->beginPaint(region);
   auto* image = dynamic_cast<QImage*>(store->paintDevice());
-  // Only an opaque 32-bit image takes our pixels as they are.
   // Opaque 32-bit pixels read the same in every one of these formats; a
   // shared image would be copied by the first write, away from the screen.
   const bool opaque32 =

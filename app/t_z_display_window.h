@@ -54,8 +54,8 @@ class TZDisplayWindow : public KZScreen {
     // The window outlives every pass: it goes only after the last loop.
     TZDisplayWindow* window_;
   };
-  // How many batches went to the screen directly, and how many rectangles
-  // were left to a paint event (for watching the cost per update).
+  // How many batches went to the screen directly, and how many paint events
+  // the window had (for watching the cost per update).
   int64_t DirectFlushes() const { return directFlushes_; }
   int64_t PaintEvents() const { return paintEvents_; }
 
